@@ -1,0 +1,15 @@
+#include "common/console.hpp"
+
+namespace kelvidor {
+
+void Console::print(std::string_view text) {
+  if (out_ == nullptr) {
+    captured_.append(text);
+    return;
+  }
+  std::fwrite(text.data(), 1, text.size(), out_);
+  // The progress line ends in a carriage return; flush so it shows at once.
+  std::fflush(out_);
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <string>
+
+// Every text a person reads on the console, in one place. Formats use printf
+// conversions; build the text with format_message.
+namespace kelvidor::messages {
+
+inline constexpr const char* kSignOn = "KELVIDOR " KELVIDOR_VERSION " - document numbering post-processor\n";
+
+// Run control
+inline constexpr const char* kInvalidCommandLine = "Invalid command line format\n";
+inline constexpr const char* kProgress = "Pass %d, file %25s\r";
+inline constexpr const char* kUnableToOpenControlFile = "\nUnable to open control file %s\n";
+inline constexpr const char* kUnableToOpenTocFile = "\nUnable to open table of contents file %s\n";
+inline constexpr const char* kUnableToOpenFigureListFile = "\nUnable to open list of figures file %s\n";
+inline constexpr const char* kUnableToOpenTableListFile = "\nUnable to open list of tables file %s\n";
+inline constexpr const char* kControlFileError =
+    "\nControl file error, unexpected end of line or end of file\n";
+inline constexpr const char* kOutputIsInput =
+    "\nOutput file %s would overwrite input file %s\n";
+
+// Configuration
+inline constexpr const char* kUnableToOpenConfigFile = "\nUnable to open configuration file %s\n";
+inline constexpr const char* kUnableToReadConfigFile =
+    "\nUnable to read configuration data from file %s\n";
+inline constexpr const char* kUnusableConfigFile =
+    "File %s does not contain a usable copy of configuration data\n";
+inline constexpr const char* kInvalidAttributeCode = "Invalid attribute code %c\n";
+
+// Document streams and scanner
+inline constexpr const char* kUnableToOpenInputFile = "\nUnable to open input file %s\n";
+inline constexpr const char* kUnableToOpenOutputFile = "\nUnable to open output file %s\n";
+inline constexpr const char* kInputReadError = "\nInput file read error, file %s\n";
+inline constexpr const char* kFileWriteError = "\nFile write error, file %s\n";
+inline constexpr const char* kProgramError = "\nProgram error # 01, unable to continue\n";
+
+// Numbering
+inline constexpr const char* kTooLargeForRoman =
+    "\nLevel number %d too large for conversion to roman numerals\n";
+inline constexpr const char* kTooLargeForAlpha =
+    "\nLevel number %d too large for conversion to alpha\n";
+
+// Symbols
+inline constexpr const char* kRoomForSymbols = "Room for %d symbol table entries\n\n";
+inline constexpr const char* kInsufficientMemory = "\nInsufficient memory for program execution\n";
+inline constexpr const char* kSymbolPreviouslyDefined =
+    "\nSymbol %s in file %s was previously defined\n";
+inline constexpr const char* kNoRoomForSymbol = "\nNo room for symbol %s in file %s\n";
+inline constexpr const char* kUndefinedSymbol = "\nUndefined symbol %s in file %s\n";
+inline constexpr const char* kUnableToOpenSymbolFile = "\nUnable to open output symbol file %s\n";
+
+}  // namespace kelvidor::messages
+
+namespace kelvidor {
+
+// printf-style formatting into a string, for the messages above.
+std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace kelvidor

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/console.hpp"
+
+namespace kelvidor {
+
+// Nine heading counters, index 0 = level 1 (the chapter). 16-bit and signed: counting
+// past 32767 wraps to negative values (well defined in C++20).
+using Counters = std::array<std::int16_t, 9>;
+
+// Running number, or chapter and number within the chapter.
+using CaptionNumbers = std::array<std::int16_t, 2>;
+
+// What pass 2 needs to know about one document line of the control file.
+struct FileRecord {
+  // 0: not read yet; 1: read in pass 1; 2: to be processed again in pass 2.
+  std::int16_t status = 0;
+  Counters saved_counters{};
+  // Saved with the counters so that captions processed again keep their numbers.
+  CaptionNumbers saved_figure_numbers{};
+  CaptionNumbers saved_table_numbers{};
+};
+
+// What the command that began the current line told the rest of it.
+struct MarkerState {
+  bool toc_heading = false;
+  bool capturing = false;
+  bool figure_caption = false;
+  bool table_caption = false;
+  bool symbol_reference = false;
+  bool number_reference = false;
+  std::int16_t heading_level = 0;
+  char symbol_name[11] = {};
+  std::int16_t symbol_name_length = 0;
+};
+
+// The text of the current heading or caption line, for the listing entries.
+inline constexpr int kCaptureLimit = 80;
+
+// The run's shared state. The driver owns the one instance and hands it to the
+// subsystems by reference; a test builds exactly the state it needs.
+struct RunState {
+  explicit RunState(Console& console) : console(&console) {}
+
+  Console* console;
+
+  // Numbering and paging
+  Counters LevelCounters{};
+  std::int16_t PageNumber = 1;
+  CaptionNumbers FigureNumbers{};
+  CaptionNumbers TableNumbers{};
+  int PassNumber = 1;
+
+  // Control file and the documents of the run
+  std::vector<FileRecord> FileTable;
+  std::size_t CurrentFileRecord = 0;  // index into FileTable
+  std::string ControlFileName;        // empty until a plain argument sets it
+  std::string ConfigFileName = "VRX.CFG";
+  std::optional<std::string> SymbolListingName;
+  std::vector<std::string> SOptionValues;
+  std::string InputFileName;
+  std::string OutputFileName;
+
+  // The line being scanned
+  MarkerState marker;
+  unsigned char CaptureText[100] = {};
+  std::int16_t CaptureLength = 0;
+
+  // The shared result buffer of format_level_number.
+  char NumberText[12] = {};
+
+  // The record of the current document line; grows the table when needed.
+  FileRecord& current_file_record() {
+    if (CurrentFileRecord >= FileTable.size()) FileTable.resize(CurrentFileRecord + 1);
+    return FileTable[CurrentFileRecord];
+  }
+
+  // Non-fatal messages and progress lines.
+  void report(const std::string& text) { console->print(text); }
+};
+
+}  // namespace kelvidor

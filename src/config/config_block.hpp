@@ -1,0 +1,92 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace kelvidor {
+
+struct RunState;
+
+inline constexpr std::size_t kConfigBlockSize = 1136;
+inline constexpr char kConfigSignature[] = "Quorvalle Druminex Co";
+
+// One attribute that a set can name by its code letter.
+struct AttributeEntry {
+  unsigned char code = 0;    // 0 ends the table
+  std::string on_sequence;   // at most 10 bytes, never a 0 byte
+  std::string off_sequence;  // at most 11 bytes
+};
+
+inline constexpr std::int8_t kNoAttribute = -1;
+
+// Up to five attributes written around a piece of text. `codes` come from the file;
+// `entries` are filled by resolution with indices into attribute_table.
+struct AttributeSet {
+  std::array<std::int8_t, 5> entries{kNoAttribute, kNoAttribute, kNoAttribute, kNoAttribute,
+                                     kNoAttribute};
+  std::array<unsigned char, 6> codes{};
+};
+
+enum NumberStyle : std::int8_t {
+  Decimal = 0,
+  UpperRoman = 1,
+  LowerRoman = 2,
+  UpperAlpha = 3,
+  LowerAlpha = 4,
+};
+
+struct LevelStyle {
+  unsigned char separator = 0;  // 0 = none
+  std::int8_t style = Decimal;  // a NumberStyle; other values are possible in a file
+};
+
+// The configuration, decoded field by field from the 1136-byte file. Texts hold the
+// bytes before the first 0 byte of their field.
+struct ConfigBlock {
+  std::array<AttributeEntry, 15> attribute_table{};
+  std::array<AttributeSet, 9> toc_entry_attributes{};
+  std::array<AttributeSet, 9> heading_attributes{};
+  AttributeSet toc_page_heading_attributes;
+  AttributeSet figure_list_page_heading_attributes;
+  AttributeSet table_list_page_heading_attributes;
+  AttributeSet figure_caption_attributes;
+  AttributeSet table_caption_attributes;
+  std::array<LevelStyle, 9> level_styles{};
+  std::int16_t toc_depth = 0;
+  std::int16_t toc_indent = 0;
+  std::int16_t toc_full_number = 0;
+  std::int16_t chapter_page_numbering = 0;  // on only when exactly 1
+  std::int16_t figures_by_chapter = 0;      // on only when exactly 1
+  std::int16_t tables_by_chapter = 0;       // on only when exactly 1
+  std::int16_t toc_lines_per_page = 0;
+  std::int16_t figure_list_lines_per_page = 0;
+  std::int16_t table_list_lines_per_page = 0;
+  std::int16_t toc_text_column = 0;
+  unsigned char figure_number_suffix = 0;  // 0 = nothing
+  unsigned char table_number_suffix = 0;
+  std::string toc_page_heading;
+  std::string figure_list_page_heading;
+  std::string table_list_page_heading;
+  std::string figure_label;
+  std::string table_label;
+  std::string line_end;
+  unsigned char lead_in_1 = 0;
+  unsigned char lead_in_2 = 0;  // 0 = one lead-in character
+  unsigned char lead_in_3 = 0;  // 0 = at most two; counts only when lead_in_2 is set
+  std::string signature;
+};
+
+// Decodes the fields of a block; checks nothing and resolves nothing.
+ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize> bytes);
+
+// True when the signature field holds exactly the 21 characters and then a 0 byte.
+bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes);
+
+// Opens state.ConfigFileName, reads and checks the block and resolves its attribute
+// sets. Throws FatalError with the exact message on every failure.
+ConfigBlock load_configuration(const RunState& state);
+
+}  // namespace kelvidor

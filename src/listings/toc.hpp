@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/byte_sink.hpp"
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
+
+namespace kelvidor {
+
+// The three listing streams and the paging state of each; lives for the whole run.
+struct Listings {
+  Listings(ByteSink& toc, ByteSink& figures, ByteSink& tables)
+      : TocFile(toc), FigureListFile(figures), TableListFile(tables) {}
+
+  ByteSink& TocFile;
+  ByteSink& FigureListFile;
+  ByteSink& TableListFile;
+  std::int16_t toc_lines = 99;
+  std::array<std::int16_t, 10> toc_level_indent{};
+  std::int16_t figure_list_lines = 99;
+  std::int16_t table_list_lines = 99;
+};
+
+// 55 characters: three blanks, then 26 times a dot and a blank.
+inline constexpr char leader_text[] = "   . . . . . . . . . . . . . . . . . . . . . . . . . . ";
+
+// Form feed, the page heading inside its attributes, line_end twice; counter to 2.
+void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
+                        const std::string& heading, std::int16_t& line_counter);
+
+// "%6.6s-%d" (chapter in level 1's style, page) with chapter-page numbering, else "  %d".
+void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out);
+
+// The table-of-contents entry of the heading line that just ended (pass 1 only).
+void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings);
+
+}  // namespace kelvidor
