@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "common/console.hpp"
+#include "common/run_state.hpp"
+#include "listings/listing_file.hpp"
 
 namespace kelvidor {
 
@@ -13,5 +16,18 @@ int run(int argc, char** argv, Console& console);
 // The listing name for an extension: the control file name up to the first full stop
 // of its last path component, a full stop, the extension.
 std::string listing_file_name(const std::string& control_file_name, const char* extension);
+
+// Creates the TOC, FIG and TBL files of the control file, in this order; throws
+// FatalError naming the first one that cannot be created.
+void open_listing_files(const RunState& state, ListingFile& toc, ListingFile& figures,
+                        ListingFile& tables);
+
+// Closes the three listing files in order; throws FatalError "File write error" for
+// the first one that could not be written or closed.
+void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& tables);
+
+// Both passes over the control file: the counters reset at the start of each, the
+// progress line and process_document for every document to be processed.
+void run_passes(RunState& state, const std::function<void()>& process_document);
 
 }  // namespace kelvidor

@@ -1,0 +1,202 @@
+#include "document/document_streams.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "common/fatal_error.hpp"
+
+namespace kelvidor {
+namespace {
+
+namespace fs = std::filesystem;
+
+class DocumentStreamsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("document_streams_test_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  // Names the document IN.DOC -> OUT.APN unless told otherwise.
+  void name(const std::string& input, const std::string& output) {
+    state_.InputFileName = path(input);
+    state_.OutputFileName = path(output);
+  }
+
+  std::string fatal_message(DocumentStreams& streams, void (DocumentStreams::*step)()) {
+    try {
+      (streams.*step)();
+    } catch (const FatalError& fatal) {
+      return fatal.what();
+    }
+    return "(no error)";
+  }
+
+  fs::path dir_;
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+};
+
+// Every byte value, CR LF pairs and 0x1A, repeated to the wanted length.
+std::string all_bytes(std::size_t length) {
+  std::string bytes;
+  for (std::size_t i = 0; bytes.size() < length; ++i) {
+    bytes.push_back(static_cast<char>(i % 256));
+    if (i % 97 == 0) bytes += "\r\n\x1A";
+  }
+  bytes.resize(length);
+  return bytes;
+}
+
+TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
+  for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
+    SCOPED_TRACE(length);
+    const std::string bytes = all_bytes(length);
+    write("IN.DOC", bytes);
+    name("IN.DOC", "OUT.APN");
+    DocumentStreams streams(state_);
+    streams.open_document_streams();
+    std::string delivered;
+    for (;;) {
+      const unsigned char byte = streams.read_document_byte();
+      if (streams.EndOfInput) break;
+      delivered.push_back(static_cast<char>(byte));
+      streams.put_document_byte(byte);
+    }
+    // The end stays the end.
+    EXPECT_EQ(streams.read_document_byte(), 0);
+    EXPECT_TRUE(streams.EndOfInput);
+    streams.close_document_streams();
+    EXPECT_EQ(delivered, bytes);
+    EXPECT_EQ(read("OUT.APN"), bytes);
+  }
+}
+
+TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
+  write("IN.DOC", "");
+  name("IN.DOC", "OUT.APN");
+  DocumentStreams streams(state_);
+  streams.open_document_streams();
+  for (int i = 0; i < 4095; ++i) streams.put_document_byte('a');
+  EXPECT_EQ(fs::file_size(path("OUT.APN")), 0u);
+  streams.put_document_byte('b');
+  EXPECT_EQ(fs::file_size(path("OUT.APN")), 4096u);
+  streams.flush_document_output();
+  EXPECT_EQ(fs::file_size(path("OUT.APN")), 4096u);
+  streams.put_document_byte('c');
+  streams.close_document_streams();
+  EXPECT_EQ(read("OUT.APN"), std::string(4095, 'a') + "bc");
+}
+
+TEST_F(DocumentStreamsTest, CapturesAtMostEightyBytesWhileCapturing) {
+  write("IN.DOC", "");
+  name("IN.DOC", "OUT.APN");
+  DocumentStreams streams(state_);
+  streams.open_document_streams();
+  streams.put_document_byte('x');
+  state_.marker.capturing = true;
+  state_.CaptureLength = 78;
+  for (unsigned char byte : {'1', '2', '3', '4'}) streams.put_document_byte(byte);
+  streams.close_document_streams();
+  EXPECT_EQ(state_.CaptureLength, 80);
+  EXPECT_EQ(state_.CaptureText[78], '1');
+  EXPECT_EQ(state_.CaptureText[79], '2');
+  EXPECT_EQ(state_.CaptureText[80], 0);
+  EXPECT_EQ(read("OUT.APN"), "x1234");
+}
+
+TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
+  write("IN.DOC", "");
+  name("IN.DOC", "OUT.APN");
+  {
+    DocumentStreams streams(state_);
+    streams.open_document_streams();
+    for (int i = 0; i < 4100; ++i) streams.put_document_byte('z');
+  }
+  EXPECT_EQ(read("OUT.APN"), std::string(4096, 'z'));
+}
+
+TEST_F(DocumentStreamsTest, OpenFailures) {
+  write("IN.DOC", "text");
+  DocumentStreams streams(state_);
+
+  name("MISSING.DOC", "OUT.APN");
+  EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+            "\nUnable to open input file " + path("MISSING.DOC") + "\n");
+  EXPECT_FALSE(fs::exists(path("OUT.APN")));
+
+  name("IN.DOC", "NO/SUCH/DIR.APN");
+  EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+            "\nUnable to open output file " + path("NO/SUCH/DIR.APN") + "\n");
+}
+
+TEST_F(DocumentStreamsTest, RefusesToWriteOverItsInput) {
+  write("CH1.APN", "keep me");
+  fs::create_symlink(path("CH1.APN"), path("LINK.APN"));
+  fs::create_hard_link(path("CH1.APN"), path("HARD.APN"));
+  DocumentStreams streams(state_);
+  for (const char* output : {"CH1.APN", "LINK.APN", "HARD.APN"}) {
+    name("CH1.APN", output);
+    EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+              "\nOutput file " + path(output) + " would overwrite input file " + path("CH1.APN") +
+                  "\n");
+    EXPECT_EQ(read("CH1.APN"), "keep me");
+  }
+}
+
+TEST_F(DocumentStreamsTest, WriteErrors) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  write("IN.DOC", "");
+  state_.InputFileName = path("IN.DOC");
+  state_.OutputFileName = "/dev/full";
+  const std::string message = "\nFile write error, file /dev/full\n";
+
+  DocumentStreams streams(state_);
+  streams.open_document_streams();
+  for (int i = 0; i < 4095; ++i) streams.put_document_byte('a');
+  try {
+    streams.put_document_byte('a');
+    ADD_FAILURE() << "full block written";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), message);
+  }
+
+  streams.open_document_streams();
+  streams.put_document_byte('a');
+  EXPECT_EQ(fatal_message(streams, &DocumentStreams::close_document_streams), message);
+}
+
+TEST_F(DocumentStreamsTest, ReadError) {
+  // A folder opens for reading but cannot be read.
+  fs::create_directory(path("FOLDER.DOC"));
+  name("FOLDER.DOC", "OUT.APN");
+  DocumentStreams streams(state_);
+  streams.open_document_streams();
+  try {
+    streams.read_document_byte();
+    ADD_FAILURE() << "no read error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nInput file read error, file " + path("FOLDER.DOC") + "\n");
+  }
+}
+
+}  // namespace
+}  // namespace kelvidor

@@ -1,0 +1,59 @@
+#include "run/command_line.hpp"
+
+#include <cstring>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+[[noreturn]] void invalid_command_line() { throw FatalError(messages::kInvalidCommandLine); }
+
+constexpr std::size_t kMaxSOptions = 5;
+
+}  // namespace
+
+void parse_command_line(RunState& state, int argc, char** argv) {
+  state.SymbolListingName.reset();
+  state.SOptionValues.clear();
+  if (argc < 2) invalid_command_line();
+
+  // An empty plain argument is still a control file name, so "given" is kept apart
+  // from the name itself.
+  bool have_control_file = false;
+  for (int i = 1; i < argc; ++i) {
+    const char* argument = argv[i];
+    const char* slash = std::strchr(argument, '/');
+    if (slash == nullptr) {
+      if (have_control_file) invalid_command_line();
+      state.ControlFileName = argument;
+      have_control_file = true;
+      continue;
+    }
+    // Exactly one letter after the slash: "/" at the end and "X/CO" are both faults.
+    if (slash[1] == '\0' || slash[2] != '\0') invalid_command_line();
+    std::string value(argument, slash);
+    unsigned char letter = static_cast<unsigned char>(slash[1]);
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
+    switch (letter) {
+      case 'C':
+        state.ConfigFileName = std::move(value);
+        break;
+      case 'O':
+        state.SymbolListingName = std::move(value);
+        break;
+      case 'S':
+        if (state.SOptionValues.size() == kMaxSOptions) invalid_command_line();
+        state.SOptionValues.push_back(std::move(value));
+        break;
+      default:
+        invalid_command_line();
+    }
+  }
+  // Options alone name no control file, and the run cannot go on without one.
+  if (!have_control_file) invalid_command_line();
+}
+
+}  // namespace kelvidor

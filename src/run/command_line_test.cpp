@@ -1,0 +1,123 @@
+#include "run/command_line.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+
+namespace kelvidor {
+namespace {
+
+struct Outcome {
+  std::string control;
+  std::string config;
+  std::optional<std::string> symbols;
+  std::vector<std::string> s_values;
+};
+
+struct Case {
+  std::vector<std::string> args;  // without the program's name
+  std::optional<Outcome> outcome;  // nullopt: "Invalid command line format\n"
+};
+
+// Runs the parser on a fresh state; the program's name comes first, as the system
+// passes it.
+std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* error) {
+  std::vector<std::string> storage{"kelvidor"};
+  storage.insert(storage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& arg : storage) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+
+  Console console = Console::capturing();
+  RunState state(console);
+  try {
+    parse_command_line(state, static_cast<int>(storage.size()), argv.data());
+  } catch (const FatalError& fatal) {
+    *error = fatal.what();
+    return std::nullopt;
+  }
+  EXPECT_EQ(console.captured(), "");
+  return Outcome{state.ControlFileName, state.ConfigFileName, state.SymbolListingName,
+                 state.SOptionValues};
+}
+
+TEST(CommandLine, ArgumentListsAndOutcomes) {
+  const std::vector<std::string> five_s = {"a/s", "b/s", "c/s", "d/s", "e/s"};
+  std::vector<std::string> six_s = five_s;
+  six_s.push_back("f/s");
+  std::vector<std::string> five_s_book = five_s;
+  five_s_book.push_back("BOOK.CTL");
+  std::vector<std::string> six_s_book = six_s;
+  six_s_book.insert(six_s_book.begin(), "BOOK.CTL");
+
+  const std::vector<Case> cases = {
+      {{"BOOK.CTL"}, Outcome{"BOOK.CTL", "VRX.CFG", std::nullopt, {}}},
+      // Values keep their case; the option letter is recognised in either case.
+      {{"book.ctl", "my.cfg/c", "syms.lst/o"}, Outcome{"book.ctl", "my.cfg", "syms.lst", {}}},
+      {{"x.cfg/c", "BOOK"}, Outcome{"BOOK", "x.cfg", std::nullopt, {}}},
+      {{"BOOK", "X.CFG/C"}, Outcome{"BOOK", "X.CFG", std::nullopt, {}}},
+      // The last C and O count.
+      {{"A.CFG/C", "BOOK", "B.CFG/c", "one/O", "two/o"}, Outcome{"BOOK", "B.CFG", "two", {}}},
+      // Empty values: an empty symbol listing name is still a request for a listing.
+      {{"BOOK", "/O"}, Outcome{"BOOK", "VRX.CFG", "", {}}},
+      {{"/c", "BOOK"}, Outcome{"BOOK", "", std::nullopt, {}}},
+      {{""}, Outcome{"", "VRX.CFG", std::nullopt, {}}},
+      // Top-bit bytes and directory parts pass unchanged.
+      {{"\xE9t\xE9.d/s", "..\\B\xC4.CTL"},
+       Outcome{"..\\B\xC4.CTL", "VRX.CFG", std::nullopt, {"\xE9t\xE9.d"}}},
+      {five_s_book, Outcome{"BOOK.CTL", "VRX.CFG", std::nullopt, {"a", "b", "c", "d", "e"}}},
+      // Faults.
+      {{}, std::nullopt},
+      {{"ONE.CTL", "TWO.CTL"}, std::nullopt},
+      {{"", "BOOK"}, std::nullopt},
+      {{"BOOK", "X.CFG/CO"}, std::nullopt},
+      {{"BOOK", "A/B/C"}, std::nullopt},
+      {{"BOOK", "X.CFG/"}, std::nullopt},
+      {{"BOOK", "/"}, std::nullopt},
+      {{"BOOK", "X/Q"}, std::nullopt},
+      {{"BOOK", "X/\xE3"}, std::nullopt},
+      {six_s_book, std::nullopt},
+      {six_s, std::nullopt},
+      // Options without a control file name.
+      {{"X.CFG/C"}, std::nullopt},
+      {{"X.CFG/C", "S.LST/O", "v/s"}, std::nullopt},
+  };
+
+  for (const Case& c : cases) {
+    std::string joined;
+    for (const auto& arg : c.args) joined += "[" + arg + "]";
+    SCOPED_TRACE(joined);
+    std::string error;
+    const std::optional<Outcome> got = parse(c.args, &error);
+    if (!c.outcome) {
+      EXPECT_FALSE(got.has_value());
+      EXPECT_EQ(error, "Invalid command line format\n");
+      continue;
+    }
+    ASSERT_TRUE(got.has_value()) << error;
+    EXPECT_EQ(got->control, c.outcome->control);
+    EXPECT_EQ(got->config, c.outcome->config);
+    EXPECT_EQ(got->symbols, c.outcome->symbols);
+    EXPECT_EQ(got->s_values, c.outcome->s_values);
+  }
+}
+
+// The first fault ends the parse: nothing after it is looked at.
+TEST(CommandLine, StopsAtTheFirstFault) {
+  std::vector<std::string> storage{"kelvidor", "A.CFG/C", "BAD/X", "B.CFG/C", "BOOK"};
+  std::vector<char*> argv;
+  for (auto& arg : storage) argv.push_back(arg.data());
+  Console console = Console::capturing();
+  RunState state(console);
+  EXPECT_THROW(parse_command_line(state, static_cast<int>(argv.size()), argv.data()), FatalError);
+  EXPECT_EQ(state.ConfigFileName, "A.CFG");
+  EXPECT_EQ(state.ControlFileName, "");
+}
+
+}  // namespace
+}  // namespace kelvidor

@@ -1,0 +1,112 @@
+#include "run/control_file.hpp"
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+constexpr int kEndOfFileByte = 0x1A;
+
+// Blank, tab, line feed, vertical tab, form feed; a carriage return is looked at first.
+bool is_leading_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0C); }
+
+// White space as the default locale's classification has it, carriage return included.
+bool is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+
+// Where the last path component starts: after the last "/" or "\".
+std::size_t last_component(const std::string& name) {
+  const std::size_t separator = name.find_last_of("/\\");
+  return separator == std::string::npos ? 0 : separator + 1;
+}
+
+}  // namespace
+
+ControlFile::~ControlFile() { close(); }
+
+bool ControlFile::open(const std::string& name) {
+  close();
+  // Binary: the text-mode rules are applied by read_line, the same on every system.
+  file_ = std::fopen(name.c_str(), "rb");
+  at_end_ = false;
+  return file_ != nullptr;
+}
+
+void ControlFile::close() {
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool ControlFile::read_line(std::string& line) {
+  line.clear();
+  if (file_ == nullptr || at_end_) return false;
+  for (;;) {
+    int c = std::getc(file_);
+    if (c == EOF || c == kEndOfFileByte) {
+      // A read error counts as the end of the file.
+      at_end_ = true;
+      return !line.empty();
+    }
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      line.push_back('\n');
+      return true;
+    }
+    line.push_back(static_cast<char>(c));
+  }
+}
+
+std::string output_file_name(const std::string& input_name) {
+  std::size_t end = last_component(input_name);
+  while (end < input_name.size()) {
+    const auto c = static_cast<unsigned char>(input_name[end]);
+    if (c == '.' || is_space(c)) break;
+    ++end;
+  }
+  return input_name.substr(0, end) + ".APN";
+}
+
+int next_control_line(RunState& state, ControlFile& control) {
+  std::string line;
+  do {
+    if (!control.read_line(line)) {
+      control.close();
+      return -1;
+    }
+    // Names are C texts for the system: a 0 byte ends the line's text.
+    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+  } while (line.size() < 2);
+
+  FileRecord& record = state.current_file_record();
+  if (state.PassNumber == 1) {
+    record.status = 1;
+    record.saved_counters = state.LevelCounters;
+    record.saved_figure_numbers = state.FigureNumbers;
+    record.saved_table_numbers = state.TableNumbers;
+  } else if (record.status != 2) {
+    return 1;
+  }
+
+  if (line.back() == '\n') line.pop_back();
+  std::size_t start = 0;
+  for (;;) {
+    if (start == line.size() || line[start] == '\r') {
+      control.close();
+      throw FatalError(messages::kControlFileError);
+    }
+    if (!is_leading_space(static_cast<unsigned char>(line[start]))) break;
+    ++start;
+  }
+  state.InputFileName = line.substr(start);
+  state.OutputFileName = output_file_name(state.InputFileName);
+
+  if (state.PassNumber == 2) {
+    state.LevelCounters = record.saved_counters;
+    state.FigureNumbers = record.saved_figure_numbers;
+    state.TableNumbers = record.saved_table_numbers;
+  }
+  return 0;
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,173 @@
+#include "run/control_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/fatal_error.hpp"
+
+namespace kelvidor {
+namespace {
+
+// A control file with the given bytes, removed at the end of the test.
+class ControlFileFixture : public ::testing::Test {
+ protected:
+  void TearDown() override { std::remove(path_.c_str()); }
+
+  const std::string& write(const std::string& bytes) {
+    path_ = ::testing::TempDir() + "control_file_test_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ctl";
+    std::FILE* f = std::fopen(path_.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return path_;
+  }
+
+  // Runs one pass the way the driver does: the record moves on after every 0 and 1.
+  std::vector<std::pair<int, std::string>> run_pass(RunState& state, const std::string& bytes) {
+    ControlFile control;
+    EXPECT_TRUE(control.open(write(bytes)));
+    state.CurrentFileRecord = 0;
+    std::vector<std::pair<int, std::string>> results;
+    for (;;) {
+      const int result = next_control_line(state, control);
+      if (result == -1) break;
+      results.emplace_back(result, result == 0 ? state.InputFileName : std::string());
+      ++state.CurrentFileRecord;
+    }
+    EXPECT_FALSE(control.is_open());
+    return results;
+  }
+
+  std::string path_;
+  Console console_ = Console::capturing();
+};
+
+TEST_F(ControlFileFixture, ReadsLinesWithTheTextModeRules) {
+  ControlFile control;
+  ASSERT_TRUE(control.open(write("A\r\nB\rC\n\r\r\n\nlast\r")));
+  std::vector<std::string> lines;
+  std::string line;
+  while (control.read_line(line)) lines.push_back(line);
+  // Only a carriage return directly before a line feed goes.
+  EXPECT_EQ(lines, (std::vector<std::string>{"A\n", "B\rC\n", "\r\n", "\n", "last\r"}));
+}
+
+TEST_F(ControlFileFixture, EndOfFileByteEndsTheFile) {
+  ControlFile control;
+  ASSERT_TRUE(control.open(write("ONE\nTW\x1AO\nTHREE\n")));
+  std::string line;
+  ASSERT_TRUE(control.read_line(line));
+  EXPECT_EQ(line, "ONE\n");
+  ASSERT_TRUE(control.read_line(line));
+  EXPECT_EQ(line, "TW");
+  EXPECT_FALSE(control.read_line(line));
+}
+
+TEST_F(ControlFileFixture, DocumentLinesAndTheirNames) {
+  RunState state(console_);
+  const auto results =
+      run_pass(state, "\n\n  \tCH1.DOC\r\n\nCH2 \t \n\x0B\x0C" "docs/chap3\nX\nlast.doc");
+  EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{
+                         {0, "CH1.DOC"}, {0, "CH2 \t "}, {0, "docs/chap3"}, {0, "X"},
+                         {0, "last.doc"}}));
+  EXPECT_EQ(state.OutputFileName, "last.APN");
+  // Empty lines use no record: five document lines, five records.
+  ASSERT_EQ(state.FileTable.size(), 5u);
+  for (const FileRecord& record : state.FileTable) EXPECT_EQ(record.status, 1);
+  EXPECT_EQ(console_.captured(), "");
+}
+
+TEST_F(ControlFileFixture, OneCharacterLastLineIsNoDocumentLine) {
+  RunState state(console_);
+  EXPECT_EQ(run_pass(state, "AB\nC"), (std::vector<std::pair<int, std::string>>{{0, "AB"}}));
+}
+
+TEST_F(ControlFileFixture, NoLengthLimits) {
+  RunState state(console_);
+  const std::string long_name = std::string(300, 'n') + ".DOC";
+  std::string bytes = long_name + "\n";
+  for (int i = 0; i < 150; ++i) bytes += "D" + std::to_string(i) + "\n";
+  const auto results = run_pass(state, bytes);
+  ASSERT_EQ(results.size(), 151u);
+  EXPECT_EQ(results[0].second, long_name);
+  EXPECT_EQ(results[150].second, "D149");
+  EXPECT_EQ(state.FileTable.size(), 151u);
+}
+
+TEST_F(ControlFileFixture, MalformedDocumentLines) {
+  for (const char* bytes : {"   \n", "A\n\t\r\n", "\x0B\x0C\n", " \rX\n", "\rX\n", "  "}) {
+    SCOPED_TRACE(bytes);
+    RunState state(console_);
+    ControlFile control;
+    ASSERT_TRUE(control.open(write(bytes)));
+    try {
+      while (next_control_line(state, control) != -1) ++state.CurrentFileRecord;
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& fatal) {
+      EXPECT_STREQ(fatal.what(), "\nControl file error, unexpected end of line or end of file\n");
+    }
+    EXPECT_FALSE(control.is_open());
+  }
+}
+
+TEST_F(ControlFileFixture, PassTwoSelectsAndRestores) {
+  RunState state(console_);
+  state.LevelCounters[0] = 3;
+  state.FigureNumbers = {3, 1};
+  state.TableNumbers = {7, 0};
+  ControlFile control;
+  ASSERT_TRUE(control.open(write("A\n\nB\nC\n")));
+  ASSERT_EQ(next_control_line(state, control), 0);
+  state.LevelCounters[0] = 4;
+  state.FigureNumbers = {4, 2};
+  state.TableNumbers = {8, 5};
+  ++state.CurrentFileRecord;
+  ASSERT_EQ(next_control_line(state, control), 0);
+  ++state.CurrentFileRecord;
+  ASSERT_EQ(next_control_line(state, control), 0);
+  ++state.CurrentFileRecord;
+  ASSERT_EQ(next_control_line(state, control), -1);
+  state.FileTable[1].status = 2;
+
+  // Pass 2 over a file whose third document line is malformed: lines of documents that
+  // are not processed again are not examined.
+  state.PassNumber = 2;
+  state.LevelCounters = {};
+  state.FigureNumbers = {};
+  state.TableNumbers = {};
+  const auto results = run_pass(state, "A\n\nB\n   \n");
+  EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{{1, ""}, {0, "B"}, {1, ""}}));
+  EXPECT_EQ(state.LevelCounters[0], 4);
+  EXPECT_EQ(state.FigureNumbers, (CaptionNumbers{4, 2}));
+  EXPECT_EQ(state.TableNumbers, (CaptionNumbers{8, 5}));
+  EXPECT_EQ(state.InputFileName, "B");
+  EXPECT_EQ(state.OutputFileName, "B.APN");
+}
+
+TEST(OutputFileName, StopsInTheLastComponent) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"CHAP1.DOC", "CHAP1.APN"},
+      {"CHAP1", "CHAP1.APN"},
+      {"chap1.doc", "chap1.APN"},
+      {"A.B.C", "A.APN"},
+      {"DOCS\\CHAP1.DOC", "DOCS\\CHAP1.APN"},
+      {"DOCS/CHAP1", "DOCS/CHAP1.APN"},
+      {"./CH1.DOC", "./CH1.APN"},
+      {"..\\CHAP1.DOC", "..\\CHAP1.APN"},
+      {"../v1.2/ch 1.doc", "../v1.2/ch.APN"},
+      {"CH1 .DOC", "CH1.APN"},
+      {"CH1\r.DOC", "CH1.APN"},
+      {"CH1\t", "CH1.APN"},
+      {".profile", ".APN"},
+      {"CH1.APN", "CH1.APN"},
+      {"\xC4\xE9.doc", "\xC4\xE9.APN"},
+  };
+  for (const auto& [input, output] : cases) EXPECT_EQ(output_file_name(input), output) << input;
+}
+
+}  // namespace
+}  // namespace kelvidor

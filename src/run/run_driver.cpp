@@ -1,0 +1,67 @@
+#include "run/run_driver.hpp"
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "run/control_file.hpp"
+
+namespace kelvidor {
+
+std::string listing_file_name(const std::string& control_file_name, const char* extension) {
+  // Only the last path component can hold the extension: ../BOOK.CTL gives ../BOOK.TOC.
+  const std::size_t separator = control_file_name.find_last_of("/\\");
+  const std::size_t component = separator == std::string::npos ? 0 : separator + 1;
+  const std::size_t stop = control_file_name.find('.', component);
+  return control_file_name.substr(0, stop) + "." + extension;
+}
+
+void open_listing_files(const RunState& state, ListingFile& toc, ListingFile& figures,
+                        ListingFile& tables) {
+  struct Listing {
+    ListingFile& file;
+    const char* extension;
+    const char* message;
+  };
+  const Listing listings[] = {
+      {toc, "TOC", messages::kUnableToOpenTocFile},
+      {figures, "FIG", messages::kUnableToOpenFigureListFile},
+      {tables, "TBL", messages::kUnableToOpenTableListFile},
+  };
+  for (const Listing& listing : listings) {
+    const std::string name = listing_file_name(state.ControlFileName, listing.extension);
+    if (!listing.file.create(name)) throw FatalError(format_message(listing.message, name.c_str()));
+  }
+}
+
+void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& tables) {
+  // A throw leaves the others to their destructors, which close them silently.
+  toc.close();
+  figures.close();
+  tables.close();
+}
+
+void run_passes(RunState& state, const std::function<void()>& process_document) {
+  for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
+    // PageNumber runs on from pass 1 into pass 2; the rest starts again.
+    state.LevelCounters = {};
+    state.FigureNumbers = {};
+    state.TableNumbers = {};
+    ControlFile control;
+    if (!control.open(state.ControlFileName)) {
+      throw FatalError(
+          format_message(messages::kUnableToOpenControlFile, state.ControlFileName.c_str()));
+    }
+    state.CurrentFileRecord = 0;
+    for (;;) {
+      const int result = next_control_line(state, control);
+      if (result == -1) break;
+      if (result == 0) {
+        state.report(
+            format_message(messages::kProgress, state.PassNumber, state.InputFileName.c_str()));
+        process_document();
+      }
+      ++state.CurrentFileRecord;
+    }
+  }
+}
+
+}  // namespace kelvidor

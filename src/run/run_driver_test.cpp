@@ -1,0 +1,189 @@
+#include "run/run_driver.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/fatal_error.hpp"
+
+namespace kelvidor {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ListingFileName, StopsAtTheFirstFullStopOfTheLastComponent) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"BOOK.CTL", "BOOK.TOC"},       {"BOOK", "BOOK.TOC"},
+      {"book.ctl", "book.TOC"},       {"BOOK.A.B", "BOOK.TOC"},
+      {"../BOOK.CTL", "../BOOK.TOC"}, {"..\\BOOK.CTL", "..\\BOOK.TOC"},
+      {"v1.2/my book", "v1.2/my book.TOC"}, {".ctl", ".TOC"},
+      {"", ".TOC"},
+  };
+  for (const auto& [control, listing] : cases) {
+    EXPECT_EQ(listing_file_name(control, "TOC"), listing) << control;
+  }
+  EXPECT_EQ(listing_file_name("BOOK.CTL", "FIG"), "BOOK.FIG");
+  EXPECT_EQ(listing_file_name("BOOK.CTL", "TBL"), "BOOK.TBL");
+}
+
+class RunDriverTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("run_driver_test_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  std::string open_failure() {
+    ListingFile toc;
+    ListingFile figures;
+    ListingFile tables;
+    try {
+      open_listing_files(state_, toc, figures, tables);
+    } catch (const FatalError& fatal) {
+      return fatal.what();
+    }
+    return "(no error)";
+  }
+
+  fs::path dir_;
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+};
+
+TEST_F(RunDriverTest, CreatesTheListingFilesEmpty) {
+  write("BOOK.TOC", "old contents");
+  state_.ControlFileName = path("BOOK.CTL");
+  ListingFile toc;
+  ListingFile figures;
+  ListingFile tables;
+  open_listing_files(state_, toc, figures, tables);
+  EXPECT_EQ(toc.name(), path("BOOK.TOC"));
+  EXPECT_EQ(figures.name(), path("BOOK.FIG"));
+  EXPECT_EQ(tables.name(), path("BOOK.TBL"));
+  close_listing_files(toc, figures, tables);
+  for (const char* name : {"BOOK.TOC", "BOOK.FIG", "BOOK.TBL"}) {
+    EXPECT_EQ(fs::file_size(path(name)), 0u) << name;
+  }
+}
+
+TEST_F(RunDriverTest, ListingFileCreationFailures) {
+  state_.ControlFileName = path("BOOK.CTL");
+  // A folder where a listing file should be cannot be created as a file.
+  fs::create_directory(path("BOOK.TBL"));
+  EXPECT_EQ(open_failure(), "\nUnable to open list of tables file " + path("BOOK.TBL") + "\n");
+  EXPECT_EQ(fs::file_size(path("BOOK.TOC")), 0u);
+  EXPECT_EQ(fs::file_size(path("BOOK.FIG")), 0u);
+
+  fs::remove(path("BOOK.FIG"));
+  fs::create_directory(path("BOOK.FIG"));
+  EXPECT_EQ(open_failure(), "\nUnable to open list of figures file " + path("BOOK.FIG") + "\n");
+
+  state_.ControlFileName = path("none/BOOK.CTL");
+  EXPECT_EQ(open_failure(),
+            "\nUnable to open table of contents file " + path("none/BOOK.TOC") + "\n");
+}
+
+TEST_F(RunDriverTest, BothPassesWithProgressLines) {
+  state_.ControlFileName = path("BOOK.CTL");
+  write("BOOK.CTL", "CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
+  std::vector<std::string> processed;
+  run_passes(state_, [&] {
+    processed.push_back(std::to_string(state_.PassNumber) + " " + state_.InputFileName + " " +
+                        state_.OutputFileName + " " + std::to_string(state_.LevelCounters[0]) +
+                        " " + std::to_string(state_.FigureNumbers[0]));
+    if (state_.PassNumber == 1) {
+      // Each document holds one chapter and one figure; the second refers forward.
+      if (state_.InputFileName == "CH2.DOC") state_.current_file_record().status = 2;
+      ++state_.LevelCounters[0];
+      ++state_.FigureNumbers[0];
+      ++state_.PageNumber;
+    }
+  });
+  EXPECT_EQ(processed, (std::vector<std::string>{
+                           "1 CH1.DOC CH1.APN 0 0",
+                           "1 CH2.DOC CH2.APN 1 1",
+                           "1 a-name-longer-than-the-field.doc a-name-longer-than-the-field.APN 2 2",
+                           "2 CH2.DOC CH2.APN 1 1",
+                       }));
+  EXPECT_EQ(console_.captured(),
+            "Pass 1, file                   CH1.DOC\r"
+            "Pass 1, file                   CH2.DOC\r"
+            "Pass 1, file a-name-longer-than-the-field.doc\r"
+            "Pass 2, file                   CH2.DOC\r");
+  EXPECT_EQ(state_.PageNumber, 4);
+}
+
+TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
+  state_.ControlFileName = path("EMPTY.CTL");
+  write("EMPTY.CTL", "\n\r\n\n");
+  int calls = 0;
+  run_passes(state_, [&] { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(console_.captured(), "");
+  EXPECT_EQ(state_.PassNumber, 3);
+}
+
+TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
+  state_.ControlFileName = path("MISSING.CTL");
+  EXPECT_THROW(
+      {
+        try {
+          run_passes(state_, [] {});
+        } catch (const FatalError& fatal) {
+          EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
+          throw;
+        }
+      },
+      FatalError);
+
+  // Gone before pass 2: pass 1 is complete, then the same message.
+  state_.ControlFileName = path("BOOK.CTL");
+  write("BOOK.CTL", "CH1.DOC\n");
+  std::vector<int> passes;
+  try {
+    run_passes(state_, [&] {
+      passes.push_back(state_.PassNumber);
+      fs::remove(path("BOOK.CTL"));
+    });
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("BOOK.CTL") + "\n");
+  }
+  EXPECT_EQ(passes, std::vector<int>{1});
+}
+
+TEST_F(RunDriverTest, ListingWriteErrorNamesTheFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+  state_.ControlFileName = path("BOOK.CTL");
+  fs::create_symlink("/dev/full", path("BOOK.FIG"));
+  ListingFile toc;
+  ListingFile figures;
+  ListingFile tables;
+  open_listing_files(state_, toc, figures, tables);
+  toc.put("toc entry");
+  figures.put("figure entry");
+  tables.put("table entry");
+  try {
+    close_listing_files(toc, figures, tables);
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nFile write error, file " + path("BOOK.FIG") + "\n");
+  }
+  EXPECT_EQ(fs::file_size(path("BOOK.TOC")), 9u);
+}
+
+}  // namespace
+}  // namespace kelvidor
