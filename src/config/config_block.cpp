@@ -1,0 +1,116 @@
+#include "config/config_block.hpp"
+
+#include <cstdio>
+
+#include "common/compare_strings.hpp"
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "common/run_state.hpp"
+#include "config/attributes.hpp"
+#include "config/config_layout.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+using layout::Field;
+
+AttributeSet decode_set(std::span<const unsigned char> bytes, std::size_t base) {
+  AttributeSet set;
+  for (std::size_t i = 0; i < set.codes.size(); ++i) {
+    set.codes[i] = bytes[base + layout::kCodes.offset + i];
+  }
+  return set;
+}
+
+void decode_sets(std::span<const unsigned char> bytes, const Field& field,
+                 std::span<AttributeSet> sets) {
+  for (std::size_t i = 0; i < field.count; ++i) {
+    sets[i] = decode_set(bytes, field.offset + i * layout::kAttributeSetSize);
+  }
+}
+
+}  // namespace
+
+ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize> bytes) {
+  using namespace layout;
+  ConfigBlock config;
+  for (std::size_t i = 0; i < kAttributeTable.count; ++i) {
+    const std::size_t base = kAttributeTable.offset + i * kAttributeEntrySize;
+    AttributeEntry& entry = config.attribute_table[i];
+    entry.code = read_char(bytes, base, kCode);
+    entry.on_sequence = read_text(bytes, base, kOnSequence);
+    entry.off_sequence = read_text(bytes, base, kOffSequence);
+  }
+  decode_sets(bytes, kTocEntryAttributes, config.toc_entry_attributes);
+  decode_sets(bytes, kHeadingAttributes, config.heading_attributes);
+  config.toc_page_heading_attributes = decode_set(bytes, kTocPageHeadingAttributes.offset);
+  config.figure_list_page_heading_attributes =
+      decode_set(bytes, kFigureListPageHeadingAttributes.offset);
+  config.table_list_page_heading_attributes =
+      decode_set(bytes, kTableListPageHeadingAttributes.offset);
+  config.figure_caption_attributes = decode_set(bytes, kFigureCaptionAttributes.offset);
+  config.table_caption_attributes = decode_set(bytes, kTableCaptionAttributes.offset);
+  for (std::size_t i = 0; i < kLevelStyles.count; ++i) {
+    const std::size_t base = kLevelStyles.offset + i * kLevelStyleSize;
+    config.level_styles[i].separator = read_char(bytes, base, kSeparator);
+    config.level_styles[i].style = read_int8(bytes, base, kStyle);
+  }
+  config.toc_depth = read_int16(bytes, 0, kTocDepth);
+  config.toc_indent = read_int16(bytes, 0, kTocIndent);
+  config.toc_full_number = read_int16(bytes, 0, kTocFullNumber);
+  config.chapter_page_numbering = read_int16(bytes, 0, kChapterPageNumbering);
+  config.figures_by_chapter = read_int16(bytes, 0, kFiguresByChapter);
+  config.tables_by_chapter = read_int16(bytes, 0, kTablesByChapter);
+  config.toc_lines_per_page = read_int16(bytes, 0, kTocLinesPerPage);
+  config.figure_list_lines_per_page = read_int16(bytes, 0, kFigureListLinesPerPage);
+  config.table_list_lines_per_page = read_int16(bytes, 0, kTableListLinesPerPage);
+  config.toc_text_column = read_int16(bytes, 0, kTocTextColumn);
+  config.figure_number_suffix = read_char(bytes, 0, kFigureNumberSuffix);
+  config.table_number_suffix = read_char(bytes, 0, kTableNumberSuffix);
+  config.toc_page_heading = read_text(bytes, 0, kTocPageHeading);
+  config.figure_list_page_heading = read_text(bytes, 0, kFigureListPageHeading);
+  config.table_list_page_heading = read_text(bytes, 0, kTableListPageHeading);
+  config.figure_label = read_text(bytes, 0, kFigureLabel);
+  config.table_label = read_text(bytes, 0, kTableLabel);
+  config.line_end = read_text(bytes, 0, kLineEnd);
+  config.lead_in_1 = read_char(bytes, 0, kLeadIn1);
+  config.lead_in_2 = read_char(bytes, 0, kLeadIn2);
+  config.lead_in_3 = read_char(bytes, 0, kLeadIn3);
+  config.signature = read_text(bytes, 0, kSignature);
+  return config;
+}
+
+bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes) {
+  // The signature field holds 26 bytes, so a text that fills it has no 0 byte inside;
+  // compare on a copy that always ends.
+  char stored[layout::kSignatureCompared + 1] = {};
+  for (std::size_t i = 0; i < layout::kSignatureCompared; ++i) {
+    stored[i] = static_cast<char>(bytes[layout::kSignature.offset + i]);
+  }
+  return compare_strings(stored, kConfigSignature) == 0;
+}
+
+ConfigBlock load_configuration(const RunState& state) {
+  const char* name = state.ConfigFileName.c_str();
+  std::FILE* file = std::fopen(name, "rb");
+  if (file == nullptr) {
+    throw FatalError(format_message(messages::kUnableToOpenConfigFile, name));
+  }
+  std::array<unsigned char, kConfigBlockSize> bytes{};
+  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
+  if (got < bytes.size()) {
+    std::fclose(file);
+    throw FatalError(format_message(messages::kUnableToReadConfigFile, name));
+  }
+  if (!has_config_signature(bytes)) {
+    std::fclose(file);
+    throw FatalError(format_message(messages::kUnusableConfigFile, name));
+  }
+  std::fclose(file);
+  ConfigBlock config = decode_config_block(bytes);
+  resolve_attribute_sets(config);
+  return config;
+}
+
+}  // namespace kelvidor
