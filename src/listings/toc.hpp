@@ -27,6 +27,9 @@ struct Listings {
 // 55 characters: three blanks, then 26 times a dot and a blank.
 inline constexpr char leader_text[] = "   . . . . . . . . . . . . . . . . . . . . . . . . . . ";
 
+// 37 blanks, the source of indents and of the gap after the number.
+inline constexpr char blank_text[] = "                                     ";
+
 // Form feed, the page heading inside its attributes, line_end twice; counter to 2.
 void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
                         const std::string& heading, std::int16_t& line_counter);
@@ -36,5 +39,21 @@ void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out)
 
 // The table-of-contents entry of the heading line that just ended (pass 1 only).
 void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings);
+
+// Pieces shared by the three listings.
+namespace listing_detail {
+
+// Writes count blanks (none when count is 0 or less), in runs of blank_text.
+void write_blanks(ByteSink& out, int count);
+
+// Writes a leader of width characters that ends with a dot in column 56: taken from
+// leader_text at its second character when width is odd, else at its first, and cut
+// short when leader_text runs out from there. Nothing when width is 0 or less.
+void write_leader(ByteSink& out, int width);
+
+// Puts the closing NUL at CaptureLength and returns the length of the closed text.
+int close_capture_text(RunState& state);
+
+}  // namespace listing_detail
 
 }  // namespace kelvidor

@@ -1,0 +1,97 @@
+#include "listings/caption_lists.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <string_view>
+
+#include "numbering/level_number.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+// What distinguishes the list of figures from the list of tables.
+struct CaptionList {
+  ByteSink& out;
+  std::int16_t& lines;
+  std::int16_t lines_per_page;
+  const std::string& page_heading;
+  const AttributeSet& page_heading_attributes;
+  const CaptionNumbers& numbers;
+  bool by_chapter;
+  const std::string& label;
+};
+
+constexpr int kNumberField = 6;
+
+void write_caption_entry(RunState& state, const ConfigBlock& config, const CaptionList& list) {
+  if (state.PassNumber != 1) return;
+
+  if (list.lines >= list.lines_per_page) {
+    start_listing_page(config, list.out, list.page_heading_attributes, list.page_heading,
+                       list.lines);
+  }
+
+  // Chapter text or running number, and "-" with the number within the chapter.
+  char number_text[32];
+  int number_length = 0;
+  auto append = [&](std::string_view text) {
+    const std::size_t room = sizeof number_text - static_cast<std::size_t>(number_length);
+    const std::size_t taken = std::min(text.size(), room);
+    std::copy_n(text.data(), taken, number_text + number_length);
+    number_length += static_cast<int>(taken);
+  };
+  auto append_decimal = [&](int value) {
+    char digits[12];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  };
+  if (list.by_chapter) {
+    append(format_level_number(state, config, 0));
+  } else {
+    append_decimal(list.numbers[0]);
+  }
+  if (list.numbers[1] != 0) {
+    append("-");
+    append_decimal(list.numbers[1]);
+  }
+
+  // The label as configured, then the number left-justified in exactly six columns.
+  list.out.put(list.label);
+  const int shown = std::min(number_length, kNumberField);
+  list.out.put(std::string_view(number_text, static_cast<std::size_t>(shown)));
+  listing_detail::write_blanks(list.out, kNumberField - shown);
+  const int n = static_cast<int>(list.label.size()) + kNumberField + 1;
+
+  const int text_length = listing_detail::close_capture_text(state);
+  const int length = std::min(text_length, std::max(56 - n, 0));
+  list.out.put(std::string_view(reinterpret_cast<const char*>(state.CaptureText),
+                                static_cast<std::size_t>(length)));
+  listing_detail::write_leader(list.out, 58 - n - length);
+
+  write_page_field(state, config, list.out);
+  list.out.put(config.line_end);
+  list.lines = static_cast<std::int16_t>(list.lines + 1);
+}
+
+}  // namespace
+
+void write_figure_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
+  write_caption_entry(state, config,
+                      CaptionList{listings.FigureListFile, listings.figure_list_lines,
+                                  config.figure_list_lines_per_page,
+                                  config.figure_list_page_heading,
+                                  config.figure_list_page_heading_attributes, state.FigureNumbers,
+                                  config.figures_by_chapter == 1, config.figure_label});
+}
+
+void write_table_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
+  write_caption_entry(state, config,
+                      CaptionList{listings.TableListFile, listings.table_list_lines,
+                                  config.table_list_lines_per_page,
+                                  config.table_list_page_heading,
+                                  config.table_list_page_heading_attributes, state.TableNumbers,
+                                  config.tables_by_chapter == 1, config.table_label});
+}
+
+}  // namespace kelvidor

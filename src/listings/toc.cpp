@@ -1,0 +1,155 @@
+#include "listings/toc.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include "config/attributes.hpp"
+#include "numbering/level_number.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+constexpr int kLevels = 9;
+
+// Nine levels of at most eight characters and a separator each.
+constexpr int kNumberTextSize = kLevels * 9;
+
+void write_decimal(ByteSink& out, int value) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  out.put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+}  // namespace
+
+namespace listing_detail {
+
+void write_blanks(ByteSink& out, int count) {
+  constexpr int kRun = static_cast<int>(sizeof blank_text) - 1;
+  while (count > 0) {
+    const int run = std::min(count, kRun);
+    out.put(std::string_view(blank_text, static_cast<std::size_t>(run)));
+    count -= run;
+  }
+}
+
+void write_leader(ByteSink& out, int width) {
+  if (width <= 0) return;
+  // Starting one character in for an odd width keeps the dots on the even columns.
+  const int start = (width % 2 != 0) ? 1 : 0;
+  const int available = static_cast<int>(sizeof leader_text) - 1 - start;
+  const int count = std::min(width, available);
+  out.put(std::string_view(leader_text + start, static_cast<std::size_t>(count)));
+}
+
+int close_capture_text(RunState& state) {
+  constexpr int kLast = static_cast<int>(sizeof state.CaptureText) - 1;
+  const int end = std::clamp<int>(state.CaptureLength, 0, kLast);
+  state.CaptureText[end] = 0;
+  // The text ends at its first NUL, which may be a captured byte.
+  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(state.CaptureText)));
+}
+
+}  // namespace listing_detail
+
+void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
+                        const std::string& heading, std::int16_t& line_counter) {
+  out.put(static_cast<unsigned char>(0x0C));
+  write_attributes_on(config, out, set);
+  out.put(heading);
+  write_attributes_off(config, out, set);
+  out.put(config.line_end);
+  out.put(config.line_end);
+  line_counter = 2;
+}
+
+void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out) {
+  if (config.chapter_page_numbering == 1) {
+    // "%6.6s": the chapter cut to six characters, right-aligned in six columns.
+    std::string_view chapter = format_level_number(state, config, 0);
+    chapter = chapter.substr(0, 6);
+    listing_detail::write_blanks(out, 6 - static_cast<int>(chapter.size()));
+    out.put(chapter);
+    out.put(static_cast<unsigned char>('-'));
+  } else {
+    out.put(std::string_view("  "));
+  }
+  write_decimal(out, state.PageNumber);
+}
+
+void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
+  if (state.PassNumber != 1) return;
+
+  // The number text and the level come from the leading non-zero counters.
+  char number_text[kNumberTextSize];
+  int number_length = 0;
+  int level = 0;
+  while (level < kLevels && state.LevelCounters[static_cast<std::size_t>(level)] != 0) {
+    if (config.toc_full_number == 0) number_length = 0;
+    const std::string_view text = format_level_number(state, config, level);
+    const std::size_t room = static_cast<std::size_t>(kNumberTextSize - number_length);
+    const std::size_t taken = std::min(text.size(), room);
+    std::memcpy(number_text + number_length, text.data(), taken);
+    number_length += static_cast<int>(taken);
+    const unsigned char separator = config.level_styles[static_cast<std::size_t>(level)].separator;
+    if (separator != 0 && number_length < kNumberTextSize) {
+      number_text[number_length++] = static_cast<char>(separator);
+    }
+    ++level;
+  }
+  // A heading before the first chapter heading has no level of its own; it is
+  // entered like a level-1 entry with an empty number text.
+  level = std::max(level, 1);
+
+  if (level > config.toc_depth) return;
+
+  ByteSink& out = listings.TocFile;
+  if (listings.toc_lines >= config.toc_lines_per_page) {
+    start_listing_page(config, out, config.toc_page_heading_attributes, config.toc_page_heading,
+                       listings.toc_lines);
+  }
+
+  const int prefix =
+      config.toc_indent == 0 ? 0 : listings.toc_level_indent[static_cast<std::size_t>(level - 1)];
+  listing_detail::write_blanks(out, prefix);
+
+  const AttributeSet& attributes = config.toc_entry_attributes[static_cast<std::size_t>(level - 1)];
+  write_attributes_on(config, out, attributes);
+
+  int n = number_length;
+  if (number_length == 0) {
+    out.put(static_cast<unsigned char>(' '));
+    n = 1;
+  } else {
+    out.put(std::string_view(number_text, static_cast<std::size_t>(number_length)));
+  }
+
+  int column = 0;
+  if (config.toc_indent == 0) {
+    const int pad = std::max(config.toc_text_column - n, 1);
+    listing_detail::write_blanks(out, pad);
+    column = n + pad;
+  } else {
+    column = prefix + n;
+  }
+  const int e = column + 1;
+  // Only the indented layout reads it back; there e stays far inside 16 bits.
+  listings.toc_level_indent[static_cast<std::size_t>(level)] = static_cast<std::int16_t>(e);
+
+  // Past column 56 neither heading text nor leader fits.
+  const int text_length = listing_detail::close_capture_text(state);
+  const int length = std::min(text_length, std::max(57 - e, 0));
+  out.put(std::string_view(reinterpret_cast<const char*>(state.CaptureText),
+                           static_cast<std::size_t>(length)));
+  listing_detail::write_leader(out, 58 - e - length);
+
+  write_page_field(state, config, out);
+  write_attributes_off(config, out, attributes);
+  out.put(config.line_end);
+  listings.toc_lines = static_cast<std::int16_t>(listings.toc_lines + 1);
+}
+
+}  // namespace kelvidor
