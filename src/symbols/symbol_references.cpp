@@ -1,0 +1,56 @@
+#include "symbols/symbol_references.hpp"
+
+#include <charconv>
+
+#include "common/messages.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+void write_decimal(ByteSink& out, std::int16_t value) {
+  char text[8];
+  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+  for (const char* c = text; c != end; ++c) out.put(static_cast<unsigned char>(*c));
+}
+
+}  // namespace
+
+void reference_symbol(RunState& state, const SymbolTable& table, ByteSink& out,
+                      const char* name) {
+  if (const SymbolNode* node = table.find_symbol(name)) {
+    if (state.marker.number_reference) {
+      write_symbol_number(out, *node);
+    } else {
+      write_symbol_page(out, *node);
+    }
+    return;
+  }
+  if (state.PassNumber == 2) {
+    state.report(
+        format_message(messages::kUndefinedSymbol, name, state.InputFileName.c_str()));
+  } else {
+    // Perhaps defined later in the run: the document is processed again in pass 2.
+    state.current_file_record().status = 2;
+  }
+}
+
+void write_symbol_number(ByteSink& out, const SymbolNode& node) {
+  const unsigned char letter = node.kind & static_cast<unsigned char>(~kListingMark);
+  const unsigned char separator = letter == 'F' || letter == 'T' ? '-' : '.';
+  write_decimal(out, node.numbers[0]);
+  for (int i = 1; i < 9 && node.numbers[i] != 0; ++i) {
+    out.put(separator);
+    write_decimal(out, node.numbers[i]);
+  }
+}
+
+void write_symbol_page(ByteSink& out, const SymbolNode& node) {
+  write_decimal(out, node.page_major);
+  if (node.page_minor != 0) {
+    out.put(static_cast<unsigned char>('-'));
+    write_decimal(out, node.page_minor);
+  }
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,226 @@
+#include "symbols/symbol_table.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/compare_strings.hpp"
+#include "common/fatal_error.hpp"
+
+namespace kelvidor {
+namespace {
+
+class SymbolTableTest : public ::testing::Test {
+ protected:
+  SymbolTableTest() { state.InputFileName = "CHAP1.DOC"; }
+
+  std::vector<std::string> names_in_order(const SymbolTable& table) {
+    std::vector<std::string> names;
+    table.for_each([&](const SymbolNode& node) { names.emplace_back(node.name); });
+    return names;
+  }
+
+  Console console = Console::capturing();
+  RunState state{console};
+  ConfigBlock config;
+};
+
+TEST_F(SymbolTableTest, InitReportsTheRoomAndTakesThePool) {
+  const SymbolTable table = init_symbol_table(state, 3);
+  EXPECT_EQ(console.captured(), "Room for 3 symbol table entries\n\n");
+  EXPECT_EQ(table.capacity(), 3u);
+  EXPECT_EQ(table.size(), 0u);
+
+  Console other = Console::capturing();
+  RunState fresh(other);
+  EXPECT_EQ(init_symbol_table(fresh).capacity(), kSymbolPoolCapacity);
+  EXPECT_EQ(other.captured(), "Room for 250000 symbol table entries\n\n");
+}
+
+TEST_F(SymbolTableTest, APoolBeyondTheIndexRangeCannotBeHad) {
+  try {
+    SymbolTable table(SIZE_MAX / 2);
+    FAIL() << "no error";
+  } catch (const FatalError& error) {
+    EXPECT_STREQ(error.what(), "\nInsufficient memory for program execution\n");
+  }
+}
+
+TEST_F(SymbolTableTest, WalksInCompareStringsOrder) {
+  SymbolTable table(10);
+  for (const char* name : {"AB", "A_", "A1", "B0", "A-1", "AZ", "A", "_", "0", "-"}) {
+    table.define_symbol(state, config, name);
+  }
+  EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"-", "0", "A", "A-1", "A1", "AB",
+                                                             "AZ", "A_", "B0", "_"}));
+  EXPECT_EQ(console.captured(), "");
+  EXPECT_EQ(table.find_symbol("A-"), nullptr);
+  EXPECT_EQ(table.find_symbol("A1B"), nullptr);
+  ASSERT_NE(table.find_symbol("A-1"), nullptr);
+  EXPECT_STREQ(table.find_symbol("A-1")->name, "A-1");
+}
+
+TEST_F(SymbolTableTest, AnEmptyTableFindsNothingAndVisitsNothing) {
+  const SymbolTable table(3);
+  EXPECT_EQ(table.find_symbol("A"), nullptr);
+  EXPECT_TRUE(names_in_order(table).empty());
+}
+
+// The index must stay a balanced search tree whatever the order of definition:
+// ascending and descending runs are the worst case for a plain tree.
+TEST_F(SymbolTableTest, TheIndexStaysBalancedForAnyOrderOfDefinition) {
+  constexpr int kCount = 3000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kCount; ++i) {
+    char name[11];
+    std::snprintf(name, sizeof name, "S%05d", i);
+    names.emplace_back(name);
+  }
+  std::vector<std::string> shuffled = names;
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));
+  std::vector<std::string> descending(names.rbegin(), names.rend());
+
+  for (const auto* order : {&names, &descending, &shuffled}) {
+    SymbolTable table(kCount);
+    for (const std::string& name : *order) table.define_symbol(state, config, name.c_str());
+    ASSERT_EQ(table.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(names_in_order(table), names);
+    for (const std::string& name : names) {
+      const SymbolNode* node = table.find_symbol(name.c_str());
+      ASSERT_NE(node, nullptr) << name;
+      EXPECT_EQ(node->name, name);
+    }
+
+    // Nodes are taken from the pool in order, so the first name defined is node 0.
+    const SymbolNode* pool = table.find_symbol(order->front().c_str());
+    // Height of each subtree, checking the balance stored in every node on the way.
+    auto height = [&](auto& self, std::uint32_t at) -> int {
+      if (at == SymbolTable::kNoNode) return 0;
+      const SymbolNode& node = pool[at];
+      const int left = self(self, node.left);
+      const int right = self(self, node.right);
+      EXPECT_EQ(node.balance, right - left) << node.name;
+      EXPECT_LE(std::abs(right - left), 1) << node.name;
+      return 1 + std::max(left, right);
+    };
+    // The root is the one node that no other node points to.
+    std::vector<bool> is_child(kCount, false);
+    for (int i = 0; i < kCount; ++i) {
+      if (pool[i].left != SymbolTable::kNoNode) is_child[pool[i].left] = true;
+      if (pool[i].right != SymbolTable::kNoNode) is_child[pool[i].right] = true;
+    }
+    const auto root = static_cast<std::uint32_t>(
+        std::find(is_child.begin(), is_child.end(), false) - is_child.begin());
+    EXPECT_EQ(std::count(is_child.begin(), is_child.end(), false), 1);
+    // An AVL tree of 3000 nodes is at most 16 high; a perfectly balanced one is 12.
+    EXPECT_LE(height(height, root), 16);
+  }
+}
+
+TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinition) {
+  SymbolTable table(2);
+  state.LevelCounters = {1};
+  table.define_symbol(state, config, "INTRO");
+  table.define_symbol(state, config, "BODY");
+  state.LevelCounters = {2};
+  state.InputFileName = "CHAP2.DOC";
+  table.define_symbol(state, config, "INTRO");
+  table.define_symbol(state, config, "LATE");
+
+  EXPECT_EQ(console.captured(),
+            "\nSymbol INTRO in file CHAP2.DOC was previously defined\n"
+            "\nNo room for symbol LATE in file CHAP2.DOC\n");
+  EXPECT_EQ(table.size(), 2u);
+  EXPECT_EQ(table.find_symbol("INTRO")->numbers[0], 1);
+  EXPECT_EQ(table.find_symbol("LATE"), nullptr);
+  EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"BODY", "INTRO"}));
+}
+
+TEST_F(SymbolTableTest, ADefinitionInPassTwoChangesNothing) {
+  SymbolTable table(3);
+  state.LevelCounters = {1};
+  table.define_symbol(state, config, "KEEP");
+  state.PassNumber = 2;
+  state.LevelCounters = {5};
+  table.define_symbol(state, config, "KEEP");
+  table.define_symbol(state, config, "NEW");
+  EXPECT_EQ(console.captured(), "");
+  EXPECT_EQ(table.size(), 1u);
+  EXPECT_EQ(table.find_symbol("KEEP")->numbers[0], 1);
+  EXPECT_EQ(table.find_symbol("NEW"), nullptr);
+}
+
+TEST_F(SymbolTableTest, KindAndNumbersComeFromTheMarker) {
+  struct Case {
+    const char* what;
+    bool figure;
+    bool table;
+    unsigned char kind;
+    std::vector<std::int16_t> numbers;  // all nine
+  };
+  // Counters 1, 0, 1: a level-3 heading straight under level 1. Figure numbers 3, 2:
+  // within chapters; table numbers 7, 0: running.
+  const Case cases[] = {
+      {"heading", false, false, 'P', {1, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {"figure", true, false, 'F', {3, 2, 0, 0, 0, 0, 0, 0, 0}},
+      {"table", false, true, 'T', {7, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"both flags", true, true, 'F', {3, 2, 0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SymbolTable table(1);
+    state.LevelCounters = {1, 0, 1};
+    state.FigureNumbers = {3, 2};
+    state.TableNumbers = {7, 0};
+    state.marker.figure_caption = c.figure;
+    state.marker.table_caption = c.table;
+    table.define_symbol(state, config, "X");
+    const SymbolNode* node = table.find_symbol("X");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->kind, c.kind | kListingMark);  // every symbol is listed
+    EXPECT_EQ(std::vector<std::int16_t>(node->numbers, node->numbers + 9), c.numbers);
+  }
+}
+
+TEST_F(SymbolTableTest, AllNineCountersAreKept) {
+  SymbolTable table(1);
+  state.LevelCounters = {9, 8, 7, 6, 5, 4, 3, 2, -1};
+  table.define_symbol(state, config, "DEEP");
+  const SymbolNode* node = table.find_symbol("DEEP");
+  EXPECT_EQ(std::vector<std::int16_t>(node->numbers, node->numbers + 9),
+            (std::vector<std::int16_t>{9, 8, 7, 6, 5, 4, 3, 2, -1}));
+}
+
+TEST_F(SymbolTableTest, PageFieldsFollowChapterPageNumbering) {
+  struct Case {
+    std::int16_t setting;
+    std::int16_t chapter;
+    std::int16_t page_major;
+    std::int16_t page_minor;
+  };
+  // Page 12; on only when the setting is exactly 1; chapter 0 before the first chapter.
+  const Case cases[] = {
+      {1, 3, 3, 12}, {1, 0, 0, 12}, {0, 3, 12, 0}, {2, 3, 12, 0}, {-1, 3, 12, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " chapter " << c.chapter);
+    SymbolTable table(1);
+    config.chapter_page_numbering = c.setting;
+    state.LevelCounters = {c.chapter, 4};
+    state.PageNumber = 12;
+    table.define_symbol(state, config, "HERE");
+    const SymbolNode* node = table.find_symbol("HERE");
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->page_major, c.page_major);
+    EXPECT_EQ(node->page_minor, c.page_minor);
+  }
+}
+
+}  // namespace
+}  // namespace kelvidor
