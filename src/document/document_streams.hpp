@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "common/byte_sink.hpp"
 #include "common/run_state.hpp"
@@ -38,6 +40,32 @@ class DocumentStreams final : public ByteSink {
     }
     out_[out_count_++] = byte;
     if (out_count_ == kBlockSize) write_full_block();
+  }
+
+  // Bulk access for runs of plain text: the bytes of the current input block that
+  // read_document_byte has not delivered yet (none when a refill is due), and a way
+  // to mark the first n of them delivered.
+  const unsigned char* unread_input() const { return in_ + in_pos_; }
+  std::size_t unread_count() const { return in_count_ - in_pos_; }
+  void skip_input(std::size_t n) { in_pos_ += n; }
+
+  // put_document_byte for n bytes in a row, capture included.
+  void put_document_bytes(const unsigned char* bytes, std::size_t n) {
+    if (state_.marker.capturing && state_.CaptureLength < kCaptureLimit) {
+      const std::size_t room = static_cast<std::size_t>(kCaptureLimit - state_.CaptureLength);
+      const std::size_t take = n < room ? n : room;
+      std::memcpy(state_.CaptureText + state_.CaptureLength, bytes, take);
+      state_.CaptureLength = static_cast<std::int16_t>(state_.CaptureLength + take);
+    }
+    while (n > 0) {
+      const std::size_t room = kBlockSize - out_count_;
+      const std::size_t take = n < room ? n : room;
+      std::memcpy(out_ + out_count_, bytes, take);
+      out_count_ += take;
+      bytes += take;
+      n -= take;
+      if (out_count_ == kBlockSize) write_full_block();
+    }
   }
 
   void flush_document_output();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <string_view>
+
 #include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
@@ -31,9 +34,7 @@ struct HeldBytes {
 class MarkerScanner {
  public:
   MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
-                SymbolTable& symbols, Listings& listings)
-      : state_(state), config_(config), streams_(streams), symbols_(symbols),
-        listings_(listings) {}
+                SymbolTable& symbols, Listings& listings);
 
   // Opens the document named in the state, scans every byte, closes it.
   void process_document();
@@ -41,6 +42,16 @@ class MarkerScanner {
   // Runs the scanner over bytes already opened in the streams (the loop of
   // process_document, without opening and closing); for tests and fuzzing.
   void scan_open_document();
+
+  // Hands c and b to the handler of `scan_state` and returns the next state; a state
+  // outside the six throws FatalError "Program error # 01".
+  int dispatch(int scan_state, unsigned char c, unsigned char b);
+
+  // What the end of the input does in `scan_state`: an unfinished marker is written
+  // back as text, a name being collected is dropped, and a heading or caption line
+  // still open is completed here, without a line-end byte, so that nothing of it
+  // reaches the next document.
+  void finish_document(int scan_state);
 
   int handle_text(unsigned char c, unsigned char b);
   int handle_lead_in_1(unsigned char c, unsigned char b);
@@ -56,6 +67,15 @@ class MarkerScanner {
  private:
   void hold(unsigned char b);
   void write_caption(bool figure);
+  // The end-of-line work before the line-end byte: close CaptureText and, on a heading
+  // or caption line, the off-sequences and the listing entry.
+  void close_line();
+  const AttributeSet& heading_set() const;
+  void count_page() { state_.PageNumber = static_cast<std::int16_t>(state_.PageNumber + 1); }
+  void put_text(std::string_view text);
+  void put_decimal(int value);
+  // Copies the run of ordinary text bytes at the read position in one go; see the loop.
+  void copy_text_run();
 
   RunState& state_;
   const ConfigBlock& config_;
@@ -63,6 +83,9 @@ class MarkerScanner {
   SymbolTable& symbols_;
   Listings& listings_;
   HeldBytes held_;
+  // stops_[b] is true for the bytes that end a run of ordinary text: those whose low
+  // seven bits are lead_in_1, a carriage return, a line feed or a form feed.
+  bool stops_[256];
 };
 
 }  // namespace kelvidor

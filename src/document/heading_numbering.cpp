@@ -1,0 +1,45 @@
+// The level digit of a heading marker: counting and numbering the heading.
+#include "config/attributes.hpp"
+#include "document/marker_scanner.hpp"
+#include "numbering/level_number.hpp"
+
+namespace kelvidor {
+
+int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
+  MarkerState& marker = state_.marker;
+  if (c < '1' || c > '9') {
+    // No heading after all: the marker goes back as text and its line is plain text.
+    write_held_bytes();
+    streams_.put_document_byte(b);
+    marker.table_caption = false;
+    marker.figure_caption = false;
+    marker.toc_heading = false;
+    marker.capturing = false;
+    if (c == 0x0C) count_page();
+    return ScanText;
+  }
+
+  const int level = c - '0';
+  marker.heading_level = static_cast<std::int16_t>(level);
+  Counters& counters = state_.LevelCounters;
+  counters[level - 1] = static_cast<std::int16_t>(counters[level - 1] + 1);
+  if (level == 1) {
+    if (config_.chapter_page_numbering == 1) state_.PageNumber = 1;
+    if (config_.figures_by_chapter == 1) state_.FigureNumbers[1] = 0;
+    if (config_.tables_by_chapter == 1) state_.TableNumbers[1] = 0;
+  }
+  for (int i = level; i < 9; ++i) counters[i] = 0;
+
+  write_attributes_on(config_, streams_, config_.heading_attributes[level - 1]);
+  for (int i = 0; i < level; ++i) {
+    put_text(format_level_number(state_, config_, i));
+    const unsigned char separator = config_.level_styles[i].separator;
+    if (separator != 0) streams_.put_document_byte(separator);
+  }
+  marker.symbol_name_length = 0;
+  // The captured heading text starts with the first byte after the number.
+  state_.CaptureLength = 0;
+  return ScanName;
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,103 @@
+// The command character of a marker: what kind of line it begins and what it writes
+// at once.
+#include "config/attributes.hpp"
+#include "document/marker_scanner.hpp"
+#include "numbering/level_number.hpp"
+
+namespace kelvidor {
+
+int MarkerScanner::handle_command(unsigned char c, unsigned char b) {
+  MarkerState& marker = state_.marker;
+  // Every command character, the blank and the invalid ones included, ends what the
+  // previous marker told the line.
+  marker.toc_heading = false;
+  marker.capturing = false;
+  marker.figure_caption = false;
+  marker.table_caption = false;
+  marker.symbol_reference = false;
+  marker.number_reference = false;
+
+  switch (c) {
+    case ' ':  // also 0xA0, whose low seven bits are a blank
+      return ScanCommand;
+    case '#':
+      hold(b);
+      marker.toc_heading = true;
+      marker.capturing = true;
+      return ScanLevel;
+    case '*':
+      hold(b);
+      marker.capturing = true;
+      return ScanLevel;
+    case '?':
+      marker.symbol_reference = true;
+      marker.number_reference = true;
+      marker.symbol_name_length = 0;
+      return ScanName;
+    case 'P':
+    case 'p':
+      marker.symbol_reference = true;
+      marker.symbol_name_length = 0;
+      return ScanName;
+    case 'F':
+    case 'f':
+      write_caption(true);
+      return ScanName;
+    case 'T':
+    case 't':
+      write_caption(false);
+      return ScanName;
+    case '@':
+      put_text(format_level_number(state_, config_, 0));
+      return ScanText;
+    case 0x0C:
+      count_page();
+      write_held_bytes();
+      streams_.put_document_byte(b);
+      return ScanText;
+    default:
+      write_held_bytes();
+      streams_.put_document_byte(b);
+      return ScanText;
+  }
+}
+
+void MarkerScanner::write_caption(bool figure) {
+  MarkerState& marker = state_.marker;
+  (figure ? marker.figure_caption : marker.table_caption) = true;
+  marker.capturing = true;
+  marker.symbol_name_length = 0;
+
+  CaptionNumbers& numbers = figure ? state_.FigureNumbers : state_.TableNumbers;
+  const bool by_chapter = (figure ? config_.figures_by_chapter : config_.tables_by_chapter) == 1;
+  if (by_chapter) {
+    numbers[0] = state_.LevelCounters[0];
+    numbers[1] = static_cast<std::int16_t>(numbers[1] + 1);
+  } else {
+    numbers[0] = static_cast<std::int16_t>(numbers[0] + 1);
+  }
+
+  write_attributes_on(config_, streams_,
+                      figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
+  put_text(figure ? config_.figure_label : config_.table_label);
+  streams_.put_document_byte(' ');
+  // A value of 0 ends the number: before the first chapter a by-chapter caption has
+  // none at all.
+  if (numbers[0] != 0) {
+    if (by_chapter) {
+      put_text(format_level_number(state_, config_, 0));
+    } else {
+      put_decimal(numbers[0]);
+    }
+    if (numbers[1] != 0) {
+      streams_.put_document_byte('-');
+      put_decimal(numbers[1]);
+    }
+  }
+  const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
+  if (suffix != 0) streams_.put_document_byte(suffix);
+  // The listing entry takes only the caption text that follows.
+  state_.CaptureLength = 0;
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,214 @@
+#include "document/marker_scanner.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "config/attributes.hpp"
+#include "listings/caption_lists.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+constexpr unsigned char kCarriageReturn = 0x0D;
+constexpr unsigned char kLineFeed = 0x0A;
+constexpr unsigned char kFormFeed = 0x0C;
+
+constexpr bool is_line_end(unsigned char c) {
+  return c == kCarriageReturn || c == kLineFeed || c == kFormFeed;
+}
+
+}  // namespace
+
+MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
+                             DocumentStreams& streams, SymbolTable& symbols, Listings& listings)
+    : state_(state), config_(config), streams_(streams), symbols_(symbols), listings_(listings) {
+  // A byte stops a run of text by its low seven bits, so both halves of the table
+  // agree; a lead_in_1 of 0x80 or above matches no decision character.
+  for (int b = 0; b < 256; ++b) {
+    const auto c = static_cast<unsigned char>(b & 0x7F);
+    stops_[b] = c == config_.lead_in_1 || is_line_end(c);
+  }
+}
+
+void MarkerScanner::process_document() {
+  streams_.open_document_streams();
+  scan_open_document();
+  streams_.close_document_streams();
+}
+
+void MarkerScanner::scan_open_document() {
+  int scan_state = ScanText;
+  for (;;) {
+    if (scan_state == ScanText) copy_text_run();
+    const unsigned char b = streams_.read_document_byte();
+    if (streams_.EndOfInput) break;
+    // The decision character: every test looks at the low seven bits only, while the
+    // byte itself, top bit and all, is what gets written or held.
+    const auto c = static_cast<unsigned char>(b & 0x7F);
+    scan_state = dispatch(scan_state, c, b);
+  }
+  finish_document(scan_state);
+}
+
+int MarkerScanner::dispatch(int scan_state, unsigned char c, unsigned char b) {
+  switch (scan_state) {
+    case ScanText:
+      return handle_text(c, b);
+    case ScanLeadIn1:
+      return handle_lead_in_1(c, b);
+    case ScanLeadIn2:
+      return handle_lead_in_2(c, b);
+    case ScanCommand:
+      return handle_command(c, b);
+    case ScanLevel:
+      return handle_level_digit(c, b);
+    case ScanName:
+      return handle_name_character(c, b);
+    default:
+      throw FatalError(messages::kProgramError);
+  }
+}
+
+void MarkerScanner::finish_document(int scan_state) {
+  switch (scan_state) {
+    case ScanLevel:
+      // "#" or "*" without its level digit is no heading: as with an invalid digit
+      // the marker goes back as text and its line is no heading line.
+      write_held_bytes();
+      state_.marker.table_caption = false;
+      state_.marker.figure_caption = false;
+      state_.marker.toc_heading = false;
+      state_.marker.capturing = false;
+      break;
+    case ScanLeadIn1:
+    case ScanLeadIn2:
+    case ScanCommand:
+      write_held_bytes();
+      break;
+    default:
+      // In ScanName the name collected so far is dropped.
+      break;
+  }
+  close_line();
+  state_.CaptureLength = 0;
+}
+
+void MarkerScanner::copy_text_run() {
+  const unsigned char* const start = streams_.unread_input();
+  const unsigned char* const end = start + streams_.unread_count();
+  const unsigned char* at = start;
+  while (at != end && !stops_[*at]) ++at;
+  const auto count = static_cast<std::size_t>(at - start);
+  if (count == 0) return;
+  streams_.put_document_bytes(start, count);
+  streams_.skip_input(count);
+}
+
+int MarkerScanner::handle_text(unsigned char c, unsigned char b) {
+  if (c == config_.lead_in_1) {
+    held_.count = 0;
+    hold(b);
+    return ScanLeadIn1;
+  }
+  if (is_line_end(c)) {
+    finish_line(b);
+    // Counted after the entry, which carries the page its line stands on.
+    if (c == kFormFeed) count_page();
+    return ScanText;
+  }
+  streams_.put_document_byte(b);
+  return ScanText;
+}
+
+int MarkerScanner::handle_lead_in_1(unsigned char c, unsigned char b) {
+  if (config_.lead_in_2 == 0) return handle_command(c, b);
+  if (c == config_.lead_in_2) {
+    hold(b);
+    return ScanLeadIn2;
+  }
+  if (c == config_.lead_in_1) {
+    write_held_bytes();
+    hold(b);
+    return ScanLeadIn1;
+  }
+  if (c == kFormFeed) count_page();
+  write_held_bytes();
+  streams_.put_document_byte(b);
+  return ScanText;
+}
+
+int MarkerScanner::handle_lead_in_2(unsigned char c, unsigned char b) {
+  if (config_.lead_in_3 == 0) return handle_command(c, b);
+  if (c == config_.lead_in_3) {
+    hold(b);
+    return ScanCommand;
+  }
+  if (c == config_.lead_in_1) {
+    write_held_bytes();
+    hold(b);
+    return ScanLeadIn1;
+  }
+  if (c == kFormFeed) count_page();
+  write_held_bytes();
+  streams_.put_document_byte(b);
+  return ScanText;
+}
+
+const AttributeSet& MarkerScanner::heading_set() const {
+  // heading_level is 1 to 9 on every heading line; the clamp only keeps a state built
+  // by hand from reading outside the table.
+  const int level = std::clamp<int>(state_.marker.heading_level, 1, 9);
+  return config_.heading_attributes[static_cast<std::size_t>(level - 1)];
+}
+
+void MarkerScanner::close_line() {
+  MarkerState& marker = state_.marker;
+  state_.CaptureText[state_.CaptureLength] = 0;
+  if (!marker.capturing) return;
+  // Cleared first, so that the off-sequences stay out of CaptureText.
+  marker.capturing = false;
+  if (marker.toc_heading) {
+    write_attributes_off(config_, streams_, heading_set());
+    write_toc_entry(state_, config_, listings_);
+  } else if (marker.figure_caption) {
+    write_figure_entry(state_, config_, listings_);
+    write_attributes_off(config_, streams_, config_.figure_caption_attributes);
+  } else if (marker.table_caption) {
+    write_table_entry(state_, config_, listings_);
+    write_attributes_off(config_, streams_, config_.table_caption_attributes);
+  } else {
+    write_attributes_off(config_, streams_, heading_set());
+  }
+}
+
+void MarkerScanner::finish_line(unsigned char b) {
+  close_line();
+  streams_.put_document_byte(b);
+  state_.CaptureLength = 0;
+}
+
+void MarkerScanner::hold(unsigned char b) {
+  // Three lead-in characters and a command character at most; the guard only keeps a
+  // handler called out of order from writing past the end.
+  if (held_.count < static_cast<int>(sizeof held_.bytes)) held_.bytes[held_.count++] = b;
+}
+
+void MarkerScanner::write_held_bytes() {
+  for (int i = 0; i < held_.count; ++i) streams_.put_document_byte(held_.bytes[i]);
+  held_.count = 0;
+}
+
+void MarkerScanner::put_text(std::string_view text) {
+  for (const char ch : text) streams_.put_document_byte(static_cast<unsigned char>(ch));
+}
+
+void MarkerScanner::put_decimal(int value) {
+  char digits[12];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value);
+  put_text(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+}  // namespace kelvidor

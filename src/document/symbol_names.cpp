@@ -1,0 +1,55 @@
+// A symbol name written straight after a marker: a definition after a heading or
+// caption, a reference after "?" or "P".
+#include "document/marker_scanner.hpp"
+#include "symbols/symbol_references.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+constexpr int kNameLimit = 10;
+
+constexpr bool is_letter_or_digit(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+int MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
+  MarkerState& marker = state_.marker;
+  if (c == 0x0C) {
+    // The name so far is dropped; the line's capture goes on.
+    count_page();
+    streams_.put_document_byte(b);
+    return ScanText;
+  }
+  if ((c == '-' || c == '_') && marker.symbol_name_length < kNameLimit) {
+    marker.symbol_name[marker.symbol_name_length++] = static_cast<char>(c);
+    return ScanName;
+  }
+  if (is_letter_or_digit(c)) {
+    // Letters beyond the tenth are read and dropped; names do not depend on case.
+    if (marker.symbol_name_length < kNameLimit) {
+      const auto upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
+      marker.symbol_name[marker.symbol_name_length++] = upper;
+    }
+    return ScanName;
+  }
+
+  // Any other byte, a "-" or "_" after ten characters included, ends the name.
+  marker.symbol_name[marker.symbol_name_length] = 0;
+  if (marker.symbol_name_length != 0) {
+    if (marker.capturing) {
+      symbols_.define_symbol(state_, config_, marker.symbol_name);
+    } else if (marker.symbol_reference) {
+      reference_symbol(state_, symbols_, streams_, marker.symbol_name);
+    }
+    marker.symbol_name_length = 0;
+  }
+  // After a reference this byte follows the inserted text; after a heading or caption
+  // it is the first byte of the captured text.
+  streams_.put_document_byte(b);
+  return ScanText;
+}
+
+}  // namespace kelvidor
