@@ -200,7 +200,7 @@ def main():
         failures = compare(case_dir, before, after, result.stdout, result.stderr,
                            result.returncode)
         if failures:
-            print("case %s FAILED (run in %s)" % (name, work))
+            print("case %s FAILED%s" % (name, " (run folder %s)" % work if keep else ""))
             print("command: %s" % " ".join(shlex.quote(os.fsdecode(a)) for a in command))
             for failure in failures:
                 print(failure)
