@@ -13,17 +13,17 @@
 namespace kelvidor::layout {
 
 enum class FieldType : unsigned char {
-  Unread,           // bytes nothing depends on
-  Int16,            // little-endian two's complement
-  Int8,             // one signed byte
-  Char,             // one byte, 0 = none
-  Text,             // ends at the first 0 byte or at the end of the field
-  Codes,            // attribute code letters, ended by the first 0 byte
-  AttributeTable,   // AttributeEntry records
-  AttributeSets,    // AttributeSet records
-  AttributeSet,     // one AttributeSet
-  LevelStyles,      // LevelStyle records
-  Signature,        // the identifying text
+  Unread,          // bytes nothing depends on
+  Int16,           // little-endian two's complement
+  Int8,            // one signed byte
+  Char,            // one byte, 0 = none
+  Text,            // ends at the first 0 byte or at the end of the field
+  Codes,           // attribute code letters, ended by the first 0 byte
+  AttributeTable,  // AttributeEntry records
+  AttributeSets,   // AttributeSet records
+  AttributeSet,    // one AttributeSet
+  LevelStyles,     // LevelStyle records
+  Signature,       // the identifying text
 };
 
 struct Field {
@@ -64,8 +64,8 @@ inline constexpr Field kTocPageHeadingAttributes{"toc_page_heading_attributes", 
                                                  FieldType::AttributeSet, 1};
 inline constexpr Field kFigureListPageHeadingAttributes{"figure_list_page_heading_attributes", 636,
                                                         16, FieldType::AttributeSet, 1};
-inline constexpr Field kTableListPageHeadingAttributes{"table_list_page_heading_attributes", 652, 16,
-                                                       FieldType::AttributeSet, 1};
+inline constexpr Field kTableListPageHeadingAttributes{"table_list_page_heading_attributes", 652,
+                                                       16, FieldType::AttributeSet, 1};
 inline constexpr Field kFigureCaptionAttributes{"figure_caption_attributes", 668, 16,
                                                 FieldType::AttributeSet, 1};
 inline constexpr Field kTableCaptionAttributes{"table_caption_attributes", 684, 16,
@@ -81,8 +81,8 @@ inline constexpr Field kTablesByChapter{"tables_by_chapter", 776, 2, FieldType::
 inline constexpr Field kTocLinesPerPage{"toc_lines_per_page", 778, 2, FieldType::Int16, 1};
 inline constexpr Field kFigureListLinesPerPage{"figure_list_lines_per_page", 780, 2,
                                                FieldType::Int16, 1};
-inline constexpr Field kTableListLinesPerPage{"table_list_lines_per_page", 782, 2,
-                                              FieldType::Int16, 1};
+inline constexpr Field kTableListLinesPerPage{"table_list_lines_per_page", 782, 2, FieldType::Int16,
+                                              1};
 inline constexpr Field kTocTextColumn{"toc_text_column", 784, 2, FieldType::Int16, 1};
 inline constexpr Field kUnread786{"", 786, 20, FieldType::Unread, 1};
 inline constexpr Field kFigureNumberSuffix{"figure_number_suffix", 806, 1, FieldType::Char, 1};
@@ -90,7 +90,8 @@ inline constexpr Field kTableNumberSuffix{"table_number_suffix", 807, 1, FieldTy
 inline constexpr Field kTocPageHeading{"toc_page_heading", 808, 81, FieldType::Text, 1};
 inline constexpr Field kFigureListPageHeading{"figure_list_page_heading", 889, 81, FieldType::Text,
                                               1};
-inline constexpr Field kTableListPageHeading{"table_list_page_heading", 970, 81, FieldType::Text, 1};
+inline constexpr Field kTableListPageHeading{"table_list_page_heading", 970, 81, FieldType::Text,
+                                             1};
 inline constexpr Field kFigureLabel{"figure_label", 1051, 26, FieldType::Text, 1};
 inline constexpr Field kTableLabel{"table_label", 1077, 26, FieldType::Text, 1};
 inline constexpr Field kLineEnd{"line_end", 1103, 3, FieldType::Text, 1};

@@ -7,6 +7,8 @@
 namespace kelvidor {
 
 // Written out rather than computed: the texts are constants of the program.
+// One row per ten values (the eighties in two halves).
+// clang-format off
 const char* const roman_table[100] = {
     "0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX",
     "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX",
@@ -33,6 +35,7 @@ const char* const alpha_table[100] = {
     "CB", "CC", "CD", "CE", "CF", "CG", "CH", "CI", "CJ", "CK",
     "CL", "CM", "CN", "CO", "CP", "CQ", "CR", "CS", "CT", "CU",
 };
+// clang-format on
 
 namespace {
 

@@ -1,0 +1,132 @@
+#include "numbering/level_number.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvidor {
+namespace {
+
+class FormatLevelNumber : public ::testing::Test {
+ protected:
+  std::string format(std::int16_t value, std::int8_t style, int level = 2) {
+    state_.LevelCounters[static_cast<std::size_t>(level)] = value;
+    config_.level_styles[static_cast<std::size_t>(level)].style = style;
+    return std::string(format_level_number(state_, config_, level));
+  }
+
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+  ConfigBlock config_;
+};
+
+TEST_F(FormatLevelNumber, GivesTheTextOfEachStyle) {
+  struct Case {
+    std::int16_t value;
+    const char* texts[5];  // Decimal, UpperRoman, LowerRoman, UpperAlpha, LowerAlpha
+  };
+  const Case cases[] = {
+      {0, {"0", "0", "0", "0", "0"}},
+      {1, {"1", "I", "i", "A", "a"}},
+      {4, {"4", "IV", "iv", "D", "d"}},
+      {26, {"26", "XXVI", "xxvi", "Z", "z"}},
+      {27, {"27", "XXVII", "xxvii", "AA", "aa"}},
+      {49, {"49", "XLIX", "xlix", "AW", "aw"}},
+      {52, {"52", "LII", "lii", "AZ", "az"}},
+      {53, {"53", "LIII", "liii", "BA", "ba"}},
+      {79, {"79", "LXXIX", "lxxix", "CA", "ca"}},
+      {88, {"88", "LXXXVIII", "lxxxviii", "CJ", "cj"}},
+      {99, {"99", "XCIX", "xcix", "CU", "cu"}},
+  };
+  for (const Case& c : cases) {
+    for (std::int8_t style = 0; style < 5; ++style) {
+      EXPECT_EQ(format(c.value, style), c.texts[style]) << c.value << " style " << int(style);
+    }
+  }
+  EXPECT_EQ(console_.captured(), "");
+}
+
+TEST_F(FormatLevelNumber, SignedDecimalForNegativeAndExtremeValues) {
+  EXPECT_EQ(format(-5, Decimal), "-5");
+  EXPECT_EQ(format(32767, Decimal), "32767");
+  EXPECT_EQ(format(-32768, Decimal), "-32768");
+  // Values without a table text and style bytes without a meaning: decimal, silently.
+  EXPECT_EQ(format(-5, UpperRoman), "-5");
+  EXPECT_EQ(format(-32768, LowerAlpha), "-32768");
+  EXPECT_EQ(format(12, 5), "12");
+  EXPECT_EQ(format(12, -1), "12");
+  EXPECT_EQ(console_.captured(), "");
+}
+
+TEST_F(FormatLevelNumber, ValuesAbove99ReportAndGiveDecimal) {
+  EXPECT_EQ(format(100, UpperRoman), "100");
+  EXPECT_EQ(format(100, LowerRoman), "100");
+  EXPECT_EQ(format(100, UpperAlpha), "100");
+  EXPECT_EQ(format(32767, LowerAlpha), "32767");
+  EXPECT_EQ(format(100, Decimal), "100");
+  EXPECT_EQ(console_.captured(),
+            "\nLevel number 100 too large for conversion to roman numerals\n"
+            "\nLevel number 100 too large for conversion to roman numerals\n"
+            "\nLevel number 100 too large for conversion to alpha\n"
+            "\nLevel number 32767 too large for conversion to alpha\n");
+}
+
+TEST_F(FormatLevelNumber, SharesOneBufferAndUpperCaseTextsAreTheTables) {
+  EXPECT_EQ(format(38, LowerRoman), "xxxviii");
+  const std::string_view shorter = format_level_number(state_, config_, 2);
+  EXPECT_EQ(shorter.data(), state_.NumberText);
+  EXPECT_EQ(format(4, LowerRoman), "iv");
+  EXPECT_STREQ(state_.NumberText, "iv");  // ends right after the new text
+
+  state_.LevelCounters[0] = 27;
+  config_.level_styles[0].style = UpperAlpha;
+  EXPECT_EQ(format_level_number(state_, config_, 0).data(), alpha_table[27]);
+  EXPECT_STREQ(state_.NumberText, "iv");  // untouched by a table text
+}
+
+int roman_value(const char* text) {
+  auto digit = [](char c) {
+    switch (c) {
+      case 'I':
+        return 1;
+      case 'V':
+        return 5;
+      case 'X':
+        return 10;
+      case 'L':
+        return 50;
+      case 'C':
+        return 100;
+      default:
+        return -1000;
+    }
+  };
+  int value = 0;
+  for (std::size_t i = 0; text[i] != '\0'; ++i) {
+    const int here = digit(text[i]);
+    value += (text[i + 1] != '\0' && digit(text[i + 1]) > here) ? -here : here;
+  }
+  return value;
+}
+
+TEST(LevelNumberTables, EveryTextNamesItsIndex) {
+  EXPECT_STREQ(roman_table[0], "0");
+  EXPECT_STREQ(alpha_table[0], "0");
+  std::size_t longest = 0;
+  for (int n = 1; n < 100; ++n) {
+    EXPECT_EQ(roman_value(roman_table[n]), n) << roman_table[n];
+    // Canonical numerals never repeat a letter four times.
+    for (const char* four : {"IIII", "XXXX", "VV", "LL"}) {
+      EXPECT_EQ(std::string(roman_table[n]).find(four), std::string::npos) << roman_table[n];
+    }
+    longest = std::max(longest, std::string(roman_table[n]).size());
+    std::string alpha;
+    if (n > 26) alpha += static_cast<char>('A' + (n - 1) / 26 - 1);
+    alpha += static_cast<char>('A' + (n - 1) % 26);
+    EXPECT_EQ(alpha_table[n], alpha) << n;
+  }
+  EXPECT_EQ(longest, 8u);
+}
+
+}  // namespace
+}  // namespace kelvidor
