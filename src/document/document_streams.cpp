@@ -18,18 +18,24 @@ bool is_same_file(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(input, output, error) && !error;
 }
 
+// The results of closing are not looked at: the output's bytes were written, and
+// checked, block by block.
+void close_stream(std::FILE*& stream) {
+  if (stream != nullptr) (void)std::fclose(stream);
+  stream = nullptr;
+}
+
 }  // namespace
 
 DocumentStreams::~DocumentStreams() {
   // Both streams are unbuffered, so closing writes nothing of OutputBuffer.
-  if (input_ != nullptr) std::fclose(input_);
-  if (output_ != nullptr) std::fclose(output_);
+  close_stream(input_);
+  close_stream(output_);
 }
 
 void DocumentStreams::open_document_streams() {
-  if (input_ != nullptr) std::fclose(input_);
-  if (output_ != nullptr) std::fclose(output_);
-  input_ = output_ = nullptr;
+  close_stream(input_);
+  close_stream(output_);
 
   input_ = std::fopen(state_.InputFileName.c_str(), "rb");
   if (input_ == nullptr) {
@@ -37,7 +43,7 @@ void DocumentStreams::open_document_streams() {
         format_message(messages::kUnableToOpenInputFile, state_.InputFileName.c_str()));
   }
   // Our block buffer is the only buffering: one read per block, no extra copy.
-  std::setvbuf(input_, nullptr, _IONBF, 0);
+  (void)std::setvbuf(input_, nullptr, _IONBF, 0);
   in_pos_ = in_count_ = 0;
   input_at_end_ = false;
   EndOfInput = false;
@@ -52,7 +58,7 @@ void DocumentStreams::open_document_streams() {
     throw FatalError(
         format_message(messages::kUnableToOpenOutputFile, state_.OutputFileName.c_str()));
   }
-  std::setvbuf(output_, nullptr, _IONBF, 0);
+  (void)std::setvbuf(output_, nullptr, _IONBF, 0);
   out_count_ = 0;
 }
 
@@ -92,12 +98,9 @@ void DocumentStreams::flush_document_output() {
 }
 
 void DocumentStreams::close_document_streams() {
-  if (input_ != nullptr) std::fclose(input_);
-  input_ = nullptr;
+  close_stream(input_);
   flush_document_output();
-  // Nothing is held any more: the stream is unbuffered and our buffer is written.
-  if (output_ != nullptr) std::fclose(output_);
-  output_ = nullptr;
+  close_stream(output_);
 }
 
 }  // namespace kelvidor

@@ -6,17 +6,17 @@
 namespace kelvidor {
 
 bool ListingFile::create(const std::string& name) {
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) (void)std::fclose(file_);
   name_ = name;
   file_ = std::fopen(name.c_str(), "wb");
   return file_ != nullptr;
 }
 
 // A failed write leaves the stream's error indicator set; close() reports it.
-void ListingFile::put(unsigned char byte) { std::putc(byte, file_); }
+void ListingFile::put(unsigned char byte) { (void)std::putc(byte, file_); }
 
 void ListingFile::put(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), file_);
+  (void)std::fwrite(bytes.data(), 1, bytes.size(), file_);
 }
 
 void ListingFile::close() {
@@ -32,7 +32,7 @@ void ListingFile::close() {
 
 ListingFile::~ListingFile() {
   // Ending on a fatal error: what was written is kept, errors are no longer reported.
-  if (file_ != nullptr) std::fclose(file_);
+  if (file_ != nullptr) (void)std::fclose(file_);
 }
 
 }  // namespace kelvidor

@@ -34,7 +34,8 @@ bool ControlFile::open(const std::string& name) {
 }
 
 void ControlFile::close() {
-  if (file_ != nullptr) std::fclose(file_);
+  // Only read from: nothing to lose when closing fails.
+  if (file_ != nullptr) (void)std::fclose(file_);
   file_ = nullptr;
 }
 
