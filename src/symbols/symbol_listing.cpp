@@ -23,10 +23,13 @@ class ListingStream {
   ListingStream(const ListingStream&) = delete;
   ListingStream& operator=(const ListingStream&) = delete;
   ~ListingStream() {
-    if (file_ != nullptr) std::fclose(file_);
+    if (file_ != nullptr) (void)std::fclose(file_);
   }
 
-  void write(const char* bytes, std::size_t count) { std::fwrite(bytes, 1, count, file_); }
+  // A failed write leaves the stream's error indicator set; close() reports it.
+  void write(const char* bytes, std::size_t count) {
+    (void)std::fwrite(bytes, 1, count, file_);
+  }
 
   void close() {
     std::FILE* file = file_;

@@ -38,8 +38,10 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   char key[sizeof(SymbolNode::name)] = {};
   std::strncpy(key, name, sizeof key - 1);
 
-  // The duplicate check comes first: a second definition is reported even when full.
-  if (find_symbol(key) != nullptr) {
+  // One walk down serves both the duplicate check and the insertion. The duplicate
+  // check comes first: a second definition is reported even when the pool is full.
+  Path path;
+  if (find_path(key, path)) {
     state.report(format_message(messages::kSymbolPreviouslyDefined, key,
                                 state.InputFileName.c_str()));
     return;
@@ -77,7 +79,7 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   // Every symbol goes into the listing.
   node.kind |= kListingMark;
   std::memcpy(node.name, key, sizeof node.name);
-  insert_node(index);
+  insert_node(index, path);
 }
 
 namespace {
@@ -132,42 +134,49 @@ std::uint32_t rotate_right_heavy(SymbolNode* pool, std::uint32_t p) {
 
 }  // namespace
 
-// The name is known not to be in the tree. Walks down keeping the path, hangs the
-// node below it, then goes back up mending balances until a subtree stops growing.
-void SymbolTable::insert_node(std::uint32_t index) {
+bool SymbolTable::find_path(const char* name, Path& path) const {
+  path.depth = 0;
+  for (std::uint32_t at = root_; at != kNoNode; ++path.depth) {
+    const int order = compare_strings(name, pool_[at].name);
+    if (order == 0) return true;
+    path.nodes[path.depth] = at;
+    path.went_right[path.depth] = order > 0;
+    at = order > 0 ? pool_[at].right : pool_[at].left;
+  }
+  return false;
+}
+
+// Hangs the node below the end of the path, then goes back up mending balances
+// until a subtree stops growing.
+void SymbolTable::insert_node(std::uint32_t index, const Path& path) {
   SymbolNode* const pool = pool_.get();
   SymbolNode& fresh = pool[index];
   fresh.left = kNoNode;
   fresh.right = kNoNode;
   fresh.balance = 0;
 
-  std::uint32_t path[kMaxHeight];
-  bool went_right[kMaxHeight];
-  int depth = 0;
-  for (std::uint32_t at = root_; at != kNoNode; ++depth) {
-    path[depth] = at;
-    went_right[depth] = compare_strings(fresh.name, pool[at].name) > 0;
-    at = went_right[depth] ? pool[at].right : pool[at].left;
-  }
+  const std::uint32_t* const nodes = path.nodes;
+  const bool* const went_right = path.went_right;
+  const int depth = path.depth;
   if (depth == 0) {
     root_ = index;
     return;
   }
-  SymbolNode& parent = pool[path[depth - 1]];
+  SymbolNode& parent = pool[nodes[depth - 1]];
   (went_right[depth - 1] ? parent.right : parent.left) = index;
 
   for (int i = depth - 1; i >= 0; --i) {
-    SymbolNode& node = pool[path[i]];
+    SymbolNode& node = pool[nodes[i]];
     node.balance = static_cast<std::int8_t>(node.balance + (went_right[i] ? 1 : -1));
     if (node.balance == 0) return;  // the shorter side caught up: height unchanged
     if (node.balance == 1 || node.balance == -1) continue;  // grew by one: go on up
     const std::uint32_t top =
-        node.balance < 0 ? rotate_left_heavy(pool, path[i]) : rotate_right_heavy(pool, path[i]);
+        node.balance < 0 ? rotate_left_heavy(pool, nodes[i]) : rotate_right_heavy(pool, nodes[i]);
     // After an insertion a rotation restores the subtree's former height.
     if (i == 0) {
       root_ = top;
     } else {
-      SymbolNode& above = pool[path[i - 1]];
+      SymbolNode& above = pool[nodes[i - 1]];
       (went_right[i - 1] ? above.right : above.left) = top;
     }
     return;

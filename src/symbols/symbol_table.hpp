@@ -57,7 +57,17 @@ class SymbolTable {
   // pool that 32-bit indices can address.
   static constexpr int kMaxHeight = 48;
 
-  void insert_node(std::uint32_t index);
+  // The nodes passed on the way down from the root, and the side taken at each.
+  struct Path {
+    std::uint32_t nodes[kMaxHeight];
+    bool went_right[kMaxHeight];
+    int depth;
+  };
+
+  // Walks down towards the name: true when it is there; otherwise the path leads to
+  // the empty place where it belongs.
+  bool find_path(const char* name, Path& path) const;
+  void insert_node(std::uint32_t index, const Path& path);
 
   std::unique_ptr<SymbolNode[]> pool_;
   std::size_t capacity_;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -78,12 +77,11 @@ TEST_F(SymbolTableTest, TheIndexStaysBalancedForAnyOrderOfDefinition) {
   constexpr int kCount = 3000;
   std::vector<std::string> names;
   for (int i = 0; i < kCount; ++i) {
-    char name[11];
-    std::snprintf(name, sizeof name, "S%05d", i);
-    names.emplace_back(name);
+    std::string digits = std::to_string(i);
+    names.push_back("S" + std::string(5 - digits.size(), '0') + digits);
   }
   std::vector<std::string> shuffled = names;
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));
+  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   std::vector<std::string> descending(names.rbegin(), names.rend());
 
   for (const auto* order : {&names, &descending, &shuffled}) {
