@@ -1,0 +1,612 @@
+#include "document/marker_scanner.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+
+namespace kelvidor {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Headings in <b>, figure captions in <i>, table captions in both; decimal levels with
+// a full stop; the listings without page headings (their first page is never full)
+// and with the heading text of the contents at column 10.
+ConfigBlock test_config() {
+  ConfigBlock config;
+  config.attribute_table[0] = {'B', "<b>", "</b>"};
+  config.attribute_table[1] = {'I', "<i>", "</i>"};
+  for (AttributeSet& set : config.heading_attributes) set.entries[0] = 0;
+  config.figure_caption_attributes.entries[0] = 1;
+  config.table_caption_attributes.entries[0] = 0;
+  config.table_caption_attributes.entries[1] = 1;
+  for (LevelStyle& style : config.level_styles) style = {'.', Decimal};
+  config.toc_depth = 9;
+  config.toc_full_number = 1;
+  config.toc_text_column = 10;
+  config.toc_lines_per_page = 200;
+  config.figure_list_lines_per_page = 200;
+  config.table_list_lines_per_page = 200;
+  config.figure_label = "Fig";
+  config.table_label = "Tab";
+  config.figure_number_suffix = ':';
+  config.line_end = "\n";
+  config.lead_in_1 = '<';
+  config.lead_in_2 = '>';
+  return config;
+}
+
+// W characters of leader, as the listings take them.
+std::string leader(int width) {
+  const int start = width % 2;
+  const int count = std::min(width, static_cast<int>(sizeof leader_text) - 1 - start);
+  return std::string(leader_text + start, static_cast<std::size_t>(count));
+}
+
+// A contents line of test_config for a number text shorter than the text column;
+// page_field as written_page_field() gives it.
+std::string toc_line(const std::string& number, const std::string& text,
+                     const std::string& page_field) {
+  const std::string shown = number.empty() ? " " : number;
+  const int length = std::min(static_cast<int>(text.size()), 46);
+  return shown + std::string(10 - shown.size(), ' ') + text.substr(0, length) +
+         leader(47 - length) + page_field + "\n";
+}
+
+// A list-of-figures or list-of-tables line of test_config ("Fig" or "Tab").
+std::string list_line(const std::string& label, const std::string& number,
+                      const std::string& text, const std::string& page_field) {
+  const int length = std::min(static_cast<int>(text.size()), 46);
+  return label + number + std::string(6 - number.size(), ' ') + text.substr(0, length) +
+         leader(48 - length) + page_field + "\n";
+}
+
+// The set flags of the marker state as letters: toc_heading T, capturing C,
+// figure_caption F, table_caption B, symbol_reference S, number_reference N.
+std::string flags(const MarkerState& marker) {
+  std::string letters;
+  if (marker.toc_heading) letters += 'T';
+  if (marker.capturing) letters += 'C';
+  if (marker.figure_caption) letters += 'F';
+  if (marker.table_caption) letters += 'B';
+  if (marker.symbol_reference) letters += 'S';
+  if (marker.number_reference) letters += 'N';
+  return letters;
+}
+
+void set_flags(MarkerState& marker, const std::string& letters) {
+  marker.toc_heading = letters.find('T') != std::string::npos;
+  marker.capturing = letters.find('C') != std::string::npos;
+  marker.figure_caption = letters.find('F') != std::string::npos;
+  marker.table_caption = letters.find('B') != std::string::npos;
+  marker.symbol_reference = letters.find('S') != std::string::npos;
+  marker.number_reference = letters.find('N') != std::string::npos;
+}
+
+class MarkerScannerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::path(::testing::TempDir()) /
+           (std::string("marker_scanner_test_") +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+  std::string read(const std::string& name) const {
+    std::ifstream in(path(name), std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+
+  void name_document(const std::string& input) {
+    std::ofstream(path("IN.DOC"), std::ios::binary) << input;
+    state_.InputFileName = path("IN.DOC");
+    state_.OutputFileName = path("IN.APN");
+  }
+
+  // One whole document through process_document; returns the output file.
+  std::string process(const std::string& input) {
+    name_document(input);
+    MarkerScanner(state_, config_, streams_, *symbols_, listings_).process_document();
+    return read("IN.APN");
+  }
+
+  // The same document handed to the handlers one byte at a time, without the bulk copy
+  // of text runs; returns the output and the last state.
+  std::string process_bytewise(const std::string& input, int* last_state = nullptr) {
+    name_document(input);
+    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+    streams_.open_document_streams();
+    int scan_state = ScanText;
+    for (;;) {
+      const unsigned char b = streams_.read_document_byte();
+      if (streams_.EndOfInput) break;
+      scan_state = scanner.dispatch(scan_state, b & 0x7F, b);
+    }
+    if (last_state != nullptr) *last_state = scan_state;
+    scanner.finish_document(scan_state);
+    streams_.close_document_streams();
+    return read("IN.APN");
+  }
+
+  struct Driven {
+    int state;
+    std::string output;
+    std::string held;
+  };
+
+  // Hands the bytes to the handlers from ScanText on, and reads what they wrote;
+  // the document is closed without its end-of-input step.
+  Driven drive(const std::string& bytes) {
+    name_document("");
+    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+    streams_.open_document_streams();
+    int scan_state = ScanText;
+    for (const char ch : bytes) {
+      const auto b = static_cast<unsigned char>(ch);
+      scan_state = scanner.dispatch(scan_state, b & 0x7F, b);
+    }
+    const HeldBytes& held = scanner.held();
+    std::string held_text(held.bytes, held.bytes + held.count);
+    streams_.close_document_streams();
+    return {scan_state, read("IN.APN"), held_text};
+  }
+
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+  ConfigBlock config_ = test_config();
+  std::optional<SymbolTable> symbols_{std::in_place, 64};
+  StringSink toc_;
+  StringSink figures_;
+  StringSink tables_;
+  Listings listings_{toc_, figures_, tables_};
+  DocumentStreams streams_{state_};
+  fs::path dir_;
+};
+
+// One row of the transition table: bytes fed from ScanText through dispatch, and what
+// they leave behind.
+struct Transition {
+  const char* row;
+  int lead_ins;               // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
+  const char* preset_flags;   // the marker state before the bytes
+  std::string input;
+  int next_state;
+  std::string output;         // written so far
+  std::string held;           // HeldBytes afterwards
+  int page;                   // PageNumber afterwards, from 1
+  const char* flags_after;
+  std::string name = "";      // symbol_name collected so far
+};
+
+TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
+  const Transition rows[] = {
+      // ScanText
+      {"text: lead_in_1", 2, "", "<", ScanLeadIn1, "", "<", 1, ""},
+      {"text: lead_in_1 with top bit", 2, "", "\xBC", ScanLeadIn1, "", "\xBC", 1, ""},
+      {"text: carriage return", 2, "", "\r", ScanText, "\r", "", 1, ""},
+      {"text: line feed", 2, "", "\n", ScanText, "\n", "", 1, ""},
+      {"text: form feed", 2, "", "\f", ScanText, "\f", "", 2, ""},
+      {"text: form feed with top bit", 2, "", "\x8C", ScanText, "\x8C", "", 2, ""},
+      {"text: carriage return with top bit", 2, "", "\x8D", ScanText, "\x8D", "", 1, ""},
+      {"text: anything else", 2, "", std::string("x\xE9\x00", 3), ScanText, std::string("x\xE9\x00", 3), "",
+       1, ""},
+      // ScanLeadIn1
+      {"lead-in 1: no lead_in_2, command", 1, "", "<#", ScanLevel, "", "<#", 1, "TC"},
+      {"lead-in 1: no lead_in_2, no command", 1, "", "<x", ScanText, "<x", "", 1, ""},
+      {"lead-in 1: lead_in_2", 2, "", "<>", ScanLeadIn2, "", "<>", 1, ""},
+      {"lead-in 1: lead_in_1 again", 2, "", "<<", ScanLeadIn1, "<", "<", 1, ""},
+      {"lead-in 1: anything else", 2, "", "<x", ScanText, "<x", "", 1, ""},
+      {"lead-in 1: top bit kept", 2, "", "\xBC\xF8", ScanText, "\xBC\xF8", "", 1, ""},
+      {"lead-in 1: form feed", 2, "", "<\f", ScanText, "<\f", "", 2, ""},
+      {"lead-in 1: line end is text", 2, "TC", "<\r", ScanText, "<\r", "", 1, "TC"},
+      // ScanLeadIn2
+      {"lead-in 2: no lead_in_3, command", 2, "", "<>*", ScanLevel, "", "<>*", 1, "C"},
+      {"lead-in 2: lead_in_3", 3, "", "<>!", ScanCommand, "", "<>!", 1, ""},
+      {"lead-in 2: lead_in_1 again", 3, "", "<><", ScanLeadIn1, "<>", "<", 1, ""},
+      {"lead-in 2: anything else", 3, "", "<>x", ScanText, "<>x", "", 1, ""},
+      {"lead-in 2: form feed", 3, "", "<>\f", ScanText, "<>\f", "", 2, ""},
+      {"lead-in 2: line end is text", 3, "C", "<>\n", ScanText, "<>\n", "", 1, "C"},
+      // ScanCommand, reached after the last lead-in character
+      {"command: blank", 3, "TCFBSN", "<>! ", ScanCommand, "", "<>!", 1, ""},
+      {"command: blank 0xA0", 2, "TCFBSN", "<>\xA0", ScanCommand, "", "<>", 1, ""},
+      {"command: blanks then #", 2, "", "<>  #", ScanLevel, "", "<>#", 1, "TC"},
+      {"command: #", 3, "FBSN", "<>!#", ScanLevel, "", "<>!#", 1, "TC"},
+      {"command: *", 2, "TFBSN", "<>*", ScanLevel, "", "<>*", 1, "C"},
+      {"command: ?", 2, "TCFB", "<>?", ScanName, "", "<>", 1, "SN"},
+      {"command: P", 2, "N", "<>P", ScanName, "", "<>", 1, "S"},
+      {"command: p", 2, "N", "<>p", ScanName, "", "<>", 1, "S"},
+      {"command: F", 2, "TB", "<>F", ScanName, "<i>Fig 1:", "<>", 1, "CF"},
+      {"command: f", 2, "", "<>f", ScanName, "<i>Fig 1:", "<>", 1, "CF"},
+      {"command: T", 2, "TF", "<>T", ScanName, "<b><i>Tab 1", "<>", 1, "CB"},
+      {"command: t", 2, "", "<>t", ScanName, "<b><i>Tab 1", "<>", 1, "CB"},
+      {"command: @", 2, "TC", "<>@", ScanText, "0", "<>", 1, ""},
+      {"command: @ with top bit", 2, "", "<>\xC0", ScanText, "0", "<>", 1, ""},
+      {"command: form feed", 2, "TC", "<>\f", ScanText, "<>\f", "", 2, ""},
+      {"command: carriage return", 2, "TC", "<>\r", ScanText, "<>\r", "", 1, ""},
+      {"command: anything else", 2, "S", "<>x", ScanText, "<>x", "", 1, ""},
+      {"command: blank then no command", 2, "", "<> x", ScanText, "<>x", "", 1, ""},
+      // ScanLevel
+      {"level: 1", 2, "", "<>#1", ScanName, "<b>1.", "<>#", 1, "TC"},
+      {"level: 9", 2, "", "<>*9", ScanName, "<b>0.0.0.0.0.0.0.0.1.", "<>*", 1, "C"},
+      {"level: digit with top bit", 2, "", "<>#\xB2", ScanName, "<b>0.1.", "<>#", 1, "TC"},
+      {"level: 0", 2, "", "<>#0", ScanText, "<>#0", "", 1, ""},
+      {"level: letter", 2, "", "<>*x", ScanText, "<>*x", "", 1, ""},
+      {"level: form feed", 2, "", "<>#\f", ScanText, "<>#\f", "", 2, ""},
+      {"level: top bit kept", 2, "", "<>#\xA0", ScanText, "<>#\xA0", "", 1, ""},
+      // ScanName, after a page reference to a name never defined
+      {"name: letter", 2, "", "<>Pa", ScanName, "", "<>", 1, "S", "A"},
+      {"name: digit first", 2, "", "<>P7x", ScanName, "", "<>", 1, "S", "7X"},
+      {"name: - and _", 2, "", "<>P-_", ScanName, "", "<>", 1, "S", "-_"},
+      {"name: top bit dropped", 2, "", "<>P\xE1\xB5", ScanName, "", "<>", 1, "S", "A5"},
+      {"name: letters past ten dropped", 2, "", "<>Pabcdefghijkl", ScanName, "", "<>", 1, "S",
+       "ABCDEFGHIJ"},
+      {"name: - after ten ends it", 2, "", "<>Pabcdefghij-", ScanText, "-", "<>", 1, "S"},
+      {"name: form feed", 2, "", "<>Pab\f", ScanText, "\f", "<>", 2, "S", "AB"},
+      {"name: anything else ends it", 2, "", "<>Pab,", ScanText, ",", "<>", 1, "S"},
+  };
+  for (const Transition& row : rows) {
+    SCOPED_TRACE(row.row);
+    state_ = RunState(console_);
+    config_.lead_in_2 = row.lead_ins >= 2 ? '>' : 0;
+    config_.lead_in_3 = row.lead_ins == 3 ? '!' : 0;
+    set_flags(state_.marker, row.preset_flags);
+    state_.marker.symbol_name_length = 3;  // every command that starts a name clears it
+
+    const Driven driven = drive(row.input);
+    EXPECT_EQ(driven.state, row.next_state);
+    EXPECT_EQ(driven.output, row.output);
+    EXPECT_EQ(driven.held, row.held);
+    EXPECT_EQ(state_.PageNumber, row.page);
+    EXPECT_EQ(flags(state_.marker), row.flags_after);
+    if (driven.state == ScanName) {
+      EXPECT_EQ(std::string(state_.marker.symbol_name,
+                            static_cast<std::size_t>(state_.marker.symbol_name_length)),
+                row.name);
+    }
+  }
+}
+
+
+TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
+  name_document("");
+  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  streams_.open_document_streams();
+  for (const int scan_state : {-1, 3, 4, 5, 6, 7, 8, 12, 255}) {
+    SCOPED_TRACE(scan_state);
+    try {
+      scanner.dispatch(scan_state, 'x', 'x');
+      ADD_FAILURE() << "no error";
+    } catch (const FatalError& fatal) {
+      EXPECT_STREQ(fatal.what(), "\nProgram error # 01, unable to continue\n");
+    }
+  }
+}
+
+TEST_F(MarkerScannerTest, DocumentWithoutLeadInIsCopiedByteForByte) {
+  std::string input;
+  int form_feeds = 0;
+  for (int round = 0; round < 40; ++round) {
+    for (int b = 0; b < 256; ++b) {
+      if ((b & 0x7F) == '<') continue;
+      input.push_back(static_cast<char>(b));
+      if ((b & 0x7F) == 0x0C) ++form_feeds;
+    }
+  }
+  EXPECT_EQ(process(input), input);
+  EXPECT_EQ(state_.PageNumber, 1 + form_feeds);
+  EXPECT_EQ(toc_.bytes, "");
+}
+
+// What is still undecided when the input ends.
+TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+    const char* flags_after;
+  };
+  const Case cases[] = {
+      {"lead-in 1", "a<", "a<", ""},
+      {"lead-in 2", "a<>", "a<>", ""},
+      {"command after three lead-ins", "a<>!", "a<>!", ""},
+      {"command after a blank", "a<>! ", "a<>!", ""},
+      {"heading command", "a<>!#", "a<>!#", ""},
+      {"heading command with top bit set", "a<>!\xAA", "a<>!\xAA", ""},
+      {"reference name", "a<>!?name", "a", "SN"},
+      {"caption name", "a<>!Fname", "a<i>Fig 1:</i>", "F"},
+  };
+  config_.lead_in_3 = '!';
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_ = RunState(console_);
+    EXPECT_EQ(process(c.input), c.output);
+    EXPECT_EQ(flags(state_.marker), c.flags_after);
+    EXPECT_EQ(state_.current_file_record().status, 0);  // no reference was made
+  }
+  EXPECT_EQ(toc_.bytes, "");
+  EXPECT_EQ(symbols_->size(), 0u);
+  EXPECT_EQ(figures_.bytes, list_line("Fig", "1", "", "  1"));
+}
+
+// A heading or caption line still open when its document ends is completed there,
+// without a line end, and nothing of it reaches the next document.
+TEST_F(MarkerScannerTest, OpenLineIsCompletedAtTheEndOfItsDocument) {
+  EXPECT_EQ(process("<>#1 Intro"), "<b>1. Intro</b>");
+  EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
+  EXPECT_EQ(flags(state_.marker), "T");
+  EXPECT_EQ(state_.CaptureLength, 0);
+  EXPECT_EQ(process("next\n"), "next\n");
+  EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
+
+  toc_.bytes.clear();
+  EXPECT_EQ(process("<>#1 Intro <"), "<b>2. Intro <</b>");
+  EXPECT_EQ(toc_.bytes, toc_line("2.", " Intro <", "  1"));
+
+  toc_.bytes.clear();
+  EXPECT_EQ(process("<>#2Intro"), "<b>2.1.</b>");
+  EXPECT_EQ(toc_.bytes, toc_line("2.1.", "", "  1"));
+  EXPECT_EQ(symbols_->find_symbol("INTRO"), nullptr);
+
+  toc_.bytes.clear();
+  EXPECT_EQ(process("<>*2 Quiet"), "<b>2.2. Quiet</b>");
+  EXPECT_EQ(toc_.bytes, "");
+
+  EXPECT_EQ(process("<>F Lamp\n<>T Price"), "<i>Fig 1: Lamp</i>\n<b><i>Tab 1 Price</b></i>");
+  EXPECT_EQ(figures_.bytes, list_line("Fig", "1", " Lamp", "  1"));
+  EXPECT_EQ(tables_.bytes, list_line("Tab", "1", " Price", "  1"));
+  EXPECT_EQ(process("\n"), "\n");
+  EXPECT_EQ(tables_.bytes, list_line("Tab", "1", " Price", "  1"));
+}
+
+TEST_F(MarkerScannerTest, HeadingNumbersInEveryStyleWithTheirSeparators) {
+  config_.level_styles[0] = {'.', UpperRoman};
+  config_.level_styles[1] = {0, UpperAlpha};
+  config_.level_styles[2] = {'-', LowerRoman};
+  config_.level_styles[3] = {')', LowerAlpha};
+  config_.toc_depth = 0;
+  const std::string input =
+      "<>#1 A\n<>#2 B\n<>#2 C\n<>#4 D\n<>#3 E\n<>*1 F\n<>#3 G\n"
+      "<>#3\n<>#3\n<>#3\n<>#3 H\nchapter <>@.\n";
+  const std::string output =
+      "<b>I. A</b>\n<b>I.A B</b>\n<b>I.B C</b>\n<b>I.B0-a) D</b>\n<b>I.Bi- E</b>\n"
+      "<b>II. F</b>\n<b>II.0i- G</b>\n"
+      // A line end that ends a (missing) name is text: these lines stay open.
+      "<b>II.0ii-\n<b>II.0iii-\n<b>II.0iv-\n<b>II.0v- H</b>\nchapter II.\n";
+  EXPECT_EQ(process(input), output);
+  const Counters counters{2, 0, 5, 0, 0, 0, 0, 0, 0};
+  EXPECT_EQ(state_.LevelCounters, counters);
+  EXPECT_EQ(state_.marker.heading_level, 3);
+  EXPECT_EQ(toc_.bytes, "");
+}
+
+TEST_F(MarkerScannerTest, DecimalHeadingsUnderSkippedLevels) {
+  const std::string input = "<>#1 A\n<>#1 B\n<>#1 C\n<>#1 D\n<>#3 E\n<>#2 F\n<>#9 G\n";
+  const std::string output =
+      "<b>1. A</b>\n<b>2. B</b>\n<b>3. C</b>\n<b>4. D</b>\n<b>4.0.1. E</b>\n<b>4.1. F</b>\n"
+      "<b>4.1.0.0.0.0.0.0.1. G</b>\n";
+  EXPECT_EQ(process(input), output);
+  EXPECT_EQ(toc_.bytes, toc_line("1.", " A", "  1") + toc_line("2.", " B", "  1") +
+                            toc_line("3.", " C", "  1") + toc_line("4.", " D", "  1") +
+                            toc_line("4.", " E", "  1") + toc_line("4.1.", " F", "  1") +
+                            toc_line("4.1.", " G", "  1"));
+}
+
+TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) {
+  config_.chapter_page_numbering = 1;
+  config_.figures_by_chapter = 1;
+  config_.table_number_suffix = '.';
+  config_.toc_depth = 0;
+  const std::string input =
+      "\f\f<>F a\n<>T b\n<>#1 One\n\f<>F c\n<>F d\n<>T e\n<>#1 Two\n<>F f\n";
+  const std::string output =
+      "\f\f<i>Fig : a</i>\n<b><i>Tab 1. b</b></i>\n<b>1. One</b>\n\f<i>Fig 1-1: c</i>\n"
+      "<i>Fig 1-2: d</i>\n<b><i>Tab 2. e</b></i>\n<b>2. Two</b>\n<i>Fig 2-1: f</i>\n";
+  EXPECT_EQ(process(input), output);
+  EXPECT_EQ(state_.PageNumber, 1);
+  EXPECT_EQ(state_.FigureNumbers, (CaptionNumbers{2, 1}));
+  EXPECT_EQ(state_.TableNumbers, (CaptionNumbers{2, 0}));
+  EXPECT_EQ(figures_.bytes, list_line("Fig", "0-1", " a", "     0-3") +
+                                list_line("Fig", "1-1", " c", "     1-2") +
+                                list_line("Fig", "1-2", " d", "     1-2") +
+                                list_line("Fig", "2-1", " f", "     2-1"));
+  EXPECT_EQ(tables_.bytes,
+            list_line("Tab", "1", " b", "     0-3") + list_line("Tab", "2", " e", "     1-2"));
+}
+
+TEST_F(MarkerScannerTest, CaptionNumbersByChapterUseTheChapterStyle) {
+  config_.level_styles[0] = {'.', UpperRoman};
+  config_.tables_by_chapter = 1;
+  config_.toc_depth = 0;
+  const std::string input = "<>#1 A\n<>#1 B\n<>#1 C\n<>t x\n<>T y\n";
+  EXPECT_EQ(process(input),
+            "<b>I. A</b>\n<b>II. B</b>\n<b>III. C</b>\n<b><i>Tab III-1 x</b></i>\n"
+            "<b><i>Tab III-2 y</b></i>\n");
+  EXPECT_EQ(tables_.bytes,
+            list_line("Tab", "III-1", " x", "  1") + list_line("Tab", "III-2", " y", "  1"));
+}
+
+TEST_F(MarkerScannerTest, LineEndsOfHeadingAndCaptionLines) {
+  struct Case {
+    const char* what;
+    std::string input;
+    std::string output;
+    std::string toc;
+    int page;
+  };
+  const Case cases[] = {
+      {"line feed", "<>#1 A\nB\n", "<b>1. A</b>\nB\n", toc_line("1.", " A", "  1"), 1},
+      {"carriage return and line feed", "<>#1 A\r\nB\r\n", "<b>1. A</b>\r\nB\r\n",
+       toc_line("1.", " A", "  1"), 1},
+      {"top-bit line ends", "<>#1 A\x8D\x8A", "<b>1. A</b>\x8D\x8A", toc_line("1.", " A", "  1"),
+       1},
+      {"form feed", "<>#1 A\f<>#1 B\n", "<b>1. A</b>\f<b>2. B</b>\n",
+       toc_line("1.", " A", "  1") + toc_line("2.", " B", "  2"), 2},
+      {"line end after lead-in is text", "<>#1 A <\rB\n", "<b>1. A <\rB</b>\n",
+       toc_line("1.", " A <\rB", "  1"), 1},
+      {"line end that ends a name is text", "<>#1\r\nB\n", "<b>1.\r</b>\nB\n",
+       toc_line("1.", "\r", "  1"), 1},
+      {"failed lead-in is captured", "<>#1 A <x B\n", "<b>1. A <x B</b>\n",
+       toc_line("1.", " A <x B", "  1"), 1},
+      {"invalid command ends the capture", "<>#1 A <>x B\n", "<b>1. A <>x B\n", "", 1},
+      {"second heading command ends the capture", "<>#1 A <>#x B\n", "<b>1. A <>#x B\n", "", 1},
+      {"chapter number ends the capture", "<>#1 A <>@ B\n", "<b>1. A 1 B\n", "", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state_ = RunState(console_);
+    toc_.bytes.clear();
+    listings_.toc_lines = 99;
+    EXPECT_EQ(process(c.input), c.output);
+    EXPECT_EQ(toc_.bytes, c.toc);
+    EXPECT_EQ(state_.PageNumber, c.page);
+  }
+}
+
+TEST_F(MarkerScannerTest, NamesAreDefinedAfterHeadingsAndCaptionsAndReferenced) {
+  config_.figures_by_chapter = 1;
+  const std::string input =
+      "<>#1 One\n<>#2Sec Two\n<>FLamp A lamp\n<>TPRICE\tPrices\n"
+      "See <>?sec, page <>PSEC, <>?lamp and <>?price.\n"
+      "<>#1ABCDEFGHIJKL x\n<>*1abcdefghij-y\n<>? <>?abcdefghijzz.\n";
+  const std::string output =
+      "<b>1. One</b>\n<b>1.1. Two</b>\n<i>Fig 1-1: A lamp</i>\n<b><i>Tab 1\tPrices</b></i>\n"
+      "See 1.1, page 1, 1-1 and 1.\n"
+      "<b>2. x</b>\n<b>3.-y</b>\n 2.\n";
+  EXPECT_EQ(process(input), output);
+  const SymbolNode* sec = symbols_->find_symbol("SEC");
+  ASSERT_NE(sec, nullptr);
+  EXPECT_EQ(sec->kind & 0x7F, 'P');
+  EXPECT_EQ(sec->numbers[0], 1);
+  EXPECT_EQ(sec->numbers[1], 1);
+  ASSERT_NE(symbols_->find_symbol("LAMP"), nullptr);
+  EXPECT_EQ(symbols_->find_symbol("LAMP")->kind & 0x7F, 'F');
+  EXPECT_EQ(symbols_->find_symbol("PRICE")->kind & 0x7F, 'T');
+  // Twelve letters keep ten; ten and a "-" end there; either way the "-" is text.
+  EXPECT_NE(symbols_->find_symbol("ABCDEFGHIJ"), nullptr);
+  EXPECT_EQ(symbols_->size(), 4u);
+  EXPECT_EQ(console_.captured(), format_message(messages::kSymbolPreviouslyDefined,
+                                                "ABCDEFGHIJ", state_.InputFileName.c_str()));
+  EXPECT_EQ(state_.current_file_record().status, 0);
+  // The names straight after the markers are missing from the captured texts too.
+  EXPECT_EQ(toc_.bytes, toc_line("1.", " One", "  1") + toc_line("1.1.", " Two", "  1") +
+                            toc_line("2.", " x", "  1"));
+  EXPECT_EQ(figures_.bytes, list_line("Fig", "1-1", " A lamp", "  1"));
+  EXPECT_EQ(tables_.bytes, list_line("Tab", "1", "\tPrices", "  1"));
+}
+
+TEST_F(MarkerScannerTest, ReferenceInsideAHeadingLineEndsItsCapture) {
+  EXPECT_EQ(process("<>#1X1 Intro\n<>#1 A <>?x1 B\n"), "<b>1. Intro</b>\n<b>2. A 1 B\n");
+  EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
+}
+
+TEST_F(MarkerScannerTest, UndefinedReferenceMarksThePassOneDocumentAndIsReportedInPassTwo) {
+  state_.CurrentFileRecord = 3;
+  EXPECT_EQ(process("a<>?nope b<>Pnope\n"), "a b\n");
+  EXPECT_EQ(state_.FileTable.at(3).status, 2);
+  EXPECT_EQ(console_.captured(), "");
+
+  state_.PassNumber = 2;
+  EXPECT_EQ(process("a<>?nope b<>Pnope\n<>#1Late x\n"), "a b\n<b>1. x</b>\n");
+  const std::string message =
+      format_message(messages::kUndefinedSymbol, "NOPE", state_.InputFileName.c_str());
+  EXPECT_EQ(console_.captured(), message + message);
+  // Pass 2 defines nothing and lists nothing.
+  EXPECT_EQ(symbols_->find_symbol("LATE"), nullptr);
+  EXPECT_EQ(toc_.bytes, "");
+}
+
+// Markers that straddle the refill of the 4096-byte input block and the write of the
+// output block, with the bulk copy of text runs in front of them.
+TEST_F(MarkerScannerTest, MarkersAcrossTheBlockBoundary) {
+  for (std::size_t filler = 4080; filler <= 4100; ++filler) {
+    SCOPED_TRACE(filler);
+    state_ = RunState(console_);
+    toc_.bytes.clear();
+    listings_.toc_lines = 99;
+    symbols_.emplace(64);
+    const std::string text(filler, 'a');
+    EXPECT_EQ(process(text + "<>#1CH1 Title\r\nSee <>?ch1.\r\n" + text + "<>"),
+              text + "<b>1. Title</b>\r\nSee 1.\r\n" + text + "<>");
+    EXPECT_EQ(toc_.bytes, toc_line("1.", " Title", "  1"));
+  }
+}
+
+TEST_F(MarkerScannerTest, BulkPutCapturesUpToTheLimit) {
+  name_document("");
+  streams_.open_document_streams();
+  const std::string filler(4090, 'f');
+  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(filler.data()),
+                              filler.size());
+  state_.marker.capturing = true;
+  state_.CaptureLength = 75;
+  const std::string run = "0123456789";
+  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
+  EXPECT_EQ(state_.CaptureLength, 80);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.CaptureText) + 75, 5), "01234");
+  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
+  EXPECT_EQ(state_.CaptureLength, 80);
+  streams_.close_document_streams();
+  EXPECT_EQ(read("IN.APN"), filler + run + run);
+}
+
+// The bulk copy of text runs must give exactly what the handlers give byte by byte.
+TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
+  const char* const pieces[] = {"<",  ">",  "!",  "#",   "*",    "?",   "P", "p",    "F",
+                                "t",  "@",  "1",  "3",   "0",    " ",   "\xA0", "\r", "\n",
+                                "\f", "\x8C", "\xBC", "-",  "_", "ab", "Zq", "\xC1", "text "};
+  std::mt19937 random(5);
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    config_.lead_in_3 = round % 3 == 0 ? '!' : 0;
+    config_.lead_in_2 = round % 5 == 0 ? 0 : '>';
+    std::string input;
+    while (input.size() < 9000) {
+      const std::size_t pick = random() % (std::size(pieces) + 8);
+      input += pick < std::size(pieces) ? pieces[pick] : std::string(random() % 300, 'x');
+    }
+
+    struct Result {
+      std::string output, toc, figures, tables, console;
+      std::int16_t page;
+      Counters counters;
+    };
+    auto run = [&](bool bulk) {
+      state_ = RunState(console_);
+      console_ = Console::capturing();
+      symbols_.emplace(64);
+      toc_.bytes.clear();
+      figures_.bytes.clear();
+      tables_.bytes.clear();
+      listings_.toc_lines = listings_.figure_list_lines = listings_.table_list_lines = 99;
+      const std::string output = bulk ? process(input) : process_bytewise(input);
+      return Result{output,        toc_.bytes,       figures_.bytes, tables_.bytes,
+                    console_.captured(), state_.PageNumber, state_.LevelCounters};
+    };
+    const Result bulk = run(true);
+    const Result bytewise = run(false);
+    EXPECT_EQ(bulk.output, bytewise.output);
+    EXPECT_EQ(bulk.toc, bytewise.toc);
+    EXPECT_EQ(bulk.figures, bytewise.figures);
+    EXPECT_EQ(bulk.tables, bytewise.tables);
+    EXPECT_EQ(bulk.console, bytewise.console);
+    EXPECT_EQ(bulk.page, bytewise.page);
+    EXPECT_EQ(bulk.counters, bytewise.counters);
+  }
+}
+
+}  // namespace
+}  // namespace kelvidor
