@@ -91,24 +91,27 @@ bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes
   return compare_strings(stored, kConfigSignature) == 0;
 }
 
-ConfigBlock load_configuration(const RunState& state) {
-  const char* name = state.ConfigFileName.c_str();
-  std::FILE* file = std::fopen(name, "rb");
+std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "rb");
   if (file == nullptr) {
-    throw FatalError(format_message(messages::kUnableToOpenConfigFile, name));
+    throw FatalError(format_message(messages::kUnableToOpenConfigFile, name.c_str()));
   }
   std::array<unsigned char, kConfigBlockSize> bytes{};
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
   if (got < bytes.size()) {
     std::fclose(file);
-    throw FatalError(format_message(messages::kUnableToReadConfigFile, name));
+    throw FatalError(format_message(messages::kUnableToReadConfigFile, name.c_str()));
   }
   if (!has_config_signature(bytes)) {
     std::fclose(file);
-    throw FatalError(format_message(messages::kUnusableConfigFile, name));
+    throw FatalError(format_message(messages::kUnusableConfigFile, name.c_str()));
   }
   std::fclose(file);
-  ConfigBlock config = decode_config_block(bytes);
+  return bytes;
+}
+
+ConfigBlock load_configuration(const RunState& state) {
+  ConfigBlock config = decode_config_block(read_config_file(state.ConfigFileName));
   resolve_attribute_sets(config);
   return config;
 }

@@ -85,6 +85,10 @@ ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize>
 // True when the signature field holds exactly the 21 characters and then a 0 byte.
 bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes);
 
+// Opens the named file ("rb"), reads the block with one read, checks its signature and
+// closes the file. Throws FatalError with the exact message when a check fails.
+std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name);
+
 // Opens state.ConfigFileName, reads and checks the block and resolves its attribute
 // sets. Throws FatalError with the exact message on every failure.
 ConfigBlock load_configuration(const RunState& state);

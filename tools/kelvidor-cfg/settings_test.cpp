@@ -1,0 +1,3 @@
+#include "settings.hpp"
+
+#include <gtest/gtest.h>
