@@ -1,0 +1,2 @@
+A.DOC
+B.DOC
