@@ -73,8 +73,8 @@ int run_compile(const std::string& settings, const std::string& output) {
     return kBadInput;
   }
   const Block& block = *result.block;
-  if (!write_whole_file(output, std::string_view(reinterpret_cast<const char*>(block.data()),
-                                                 block.size()))) {
+  if (!write_whole_file(
+          output, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()))) {
     std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", output.c_str());
     return kBadInput;
   }

@@ -1,9 +1,10 @@
 #include "settings.hpp"
 
+#include <toml++/toml.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <span>
-#include <toml++/toml.h>
 
 #include "config/attributes.hpp"
 #include "config/config_layout.hpp"
@@ -121,8 +122,7 @@ const std::vector<Key>& keys() {
       char_key("figures", L::kFigureNumberSuffix,
                "character after the figure number of a caption; \"\" = none",
                &ConfigBlock::figure_number_suffix),
-      text_key("figures", L::kFigureLabel,
-               "word before the figure number, at most 25 characters",
+      text_key("figures", L::kFigureLabel, "word before the figure number, at most 25 characters",
                &ConfigBlock::figure_label),
       int16_key("tables", L::kTablesByChapter, Kind::SwitchExactlyOne,
                 "number tables within each chapter, shown as chapter-number",
@@ -138,8 +138,7 @@ const std::vector<Key>& keys() {
       int16_key("pages", L::kTocLinesPerPage, Kind::Int16,
                 "lines on a page of the table of contents", &ConfigBlock::toc_lines_per_page),
       int16_key("pages", L::kFigureListLinesPerPage, Kind::Int16,
-                "lines on a page of the list of figures",
-                &ConfigBlock::figure_list_lines_per_page),
+                "lines on a page of the list of figures", &ConfigBlock::figure_list_lines_per_page),
       int16_key("pages", L::kTableListLinesPerPage, Kind::Int16,
                 "lines on a page of the list of tables", &ConfigBlock::table_list_lines_per_page),
       text_key("listings", L::kTocPageHeading,
@@ -158,8 +157,8 @@ const std::vector<Key>& keys() {
   return all;
 }
 
-constexpr std::string_view kStyleNames[] = {"decimal", "upper_roman", "lower_roman",
-                                            "upper_alpha", "lower_alpha"};
+constexpr std::string_view kStyleNames[] = {"decimal", "upper_roman", "lower_roman", "upper_alpha",
+                                            "lower_alpha"};
 
 bool is_code_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
@@ -218,14 +217,29 @@ std::string quote_bytes(std::string_view bytes) {
   for (char ch : bytes) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\b': out += "\\b"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\f': out += "\\f"; continue;
-      case '\r': out += "\\r"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\b':
+        out += "\\b";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\f':
+        out += "\\f";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c >= 0x7F) {
       char escape[8];
@@ -376,16 +390,26 @@ namespace {
 
 std::string_view type_name(const toml::node& node) {
   switch (node.type()) {
-    case toml::node_type::table: return "a table";
-    case toml::node_type::array: return "an array";
-    case toml::node_type::string: return "a string";
-    case toml::node_type::integer: return "an integer";
-    case toml::node_type::floating_point: return "a float";
-    case toml::node_type::boolean: return "a boolean";
-    case toml::node_type::date: return "a date";
-    case toml::node_type::time: return "a time";
-    case toml::node_type::date_time: return "a date-time";
-    default: return "nothing";
+    case toml::node_type::table:
+      return "a table";
+    case toml::node_type::array:
+      return "an array";
+    case toml::node_type::string:
+      return "a string";
+    case toml::node_type::integer:
+      return "an integer";
+    case toml::node_type::floating_point:
+      return "a float";
+    case toml::node_type::boolean:
+      return "a boolean";
+    case toml::node_type::date:
+      return "a date";
+    case toml::node_type::time:
+      return "a time";
+    case toml::node_type::date_time:
+      return "a date-time";
+    default:
+      return "nothing";
   }
 }
 
@@ -402,8 +426,8 @@ class Compiler {
       return finish();
     }
     for (auto&& [name, node] : root) {
-      const bool known = std::find(std::begin(kGroups), std::end(kGroups), name.str()) !=
-                         std::end(kGroups);
+      const bool known =
+          std::find(std::begin(kGroups), std::end(kGroups), name.str()) != std::end(kGroups);
       if (!known) {
         add_error(name.source(), "unknown table [" + std::string(name.str()) +
                                      "]; the tables are markers, attributes, levels, toc, "
@@ -488,11 +512,11 @@ class Compiler {
   void check_unknown_keys(const toml::table& group, std::string_view group_name) {
     for (auto&& [name, node] : group) {
       bool known = false;
-      for (const Key& key : keys()) known = known || (key.group == group_name &&
-                                                      key.field->name == name.str());
+      for (const Key& key : keys())
+        known = known || (key.group == group_name && key.field->name == name.str());
       if (!known) {
-        add_error(name.source(), "unknown key " + std::string(group_name) + "." +
-                                     std::string(name.str()));
+        add_error(name.source(),
+                  "unknown key " + std::string(group_name) + "." + std::string(name.str()));
       }
     }
   }
@@ -507,8 +531,8 @@ class Compiler {
   }
 
   void wrong_type(const toml::node& node, const std::string& path, std::string_view wanted) {
-    add_error(node.source(), path + " must be " + std::string(wanted) + ", not " +
-                                 std::string(type_name(node)));
+    add_error(node.source(),
+              path + " must be " + std::string(wanted) + ", not " + std::string(type_name(node)));
   }
 
   std::optional<std::int16_t> int16_value(const toml::node& node, const std::string& path) {
@@ -519,8 +543,8 @@ class Compiler {
     }
     const std::int64_t v = value->get();
     if (v < -32768 || v > 32767) {
-      add_error(node.source(), path + " = " + std::to_string(v) +
-                                   " is outside the 16-bit range -32768 to 32767");
+      add_error(node.source(),
+                path + " = " + std::to_string(v) + " is outside the 16-bit range -32768 to 32767");
       return std::nullopt;
     }
     return static_cast<std::int16_t>(v);
@@ -575,8 +599,7 @@ class Compiler {
     auto bytes = bytes_value(node, path);
     if (bytes && bytes->size() > limit) {
       add_error(node.source(), path + " is " + std::to_string(bytes->size()) +
-                                   " characters long; at most " + std::to_string(limit) +
-                                   " fit");
+                                   " characters long; at most " + std::to_string(limit) + " fit");
       return std::nullopt;
     }
     return bytes;
@@ -586,8 +609,8 @@ class Compiler {
     auto bytes = bytes_value(node, path);
     if (!bytes) return std::nullopt;
     if (bytes->size() > 1) {
-      add_error(node.source(), path + " must be one character or \"\", not " +
-                                   std::to_string(bytes->size()));
+      add_error(node.source(),
+                path + " must be one character or \"\", not " + std::to_string(bytes->size()));
       return std::nullopt;
     }
     return bytes->empty() ? 0 : static_cast<unsigned char>((*bytes)[0]);
@@ -598,15 +621,15 @@ class Compiler {
     if (!letters) return std::nullopt;
     AttributeSet set;
     if (letters->size() > set.codes.size()) {
-      add_error(node.source(), path + " names " + std::to_string(letters->size()) +
-                                   " codes; at most 6 fit");
+      add_error(node.source(),
+                path + " names " + std::to_string(letters->size()) + " codes; at most 6 fit");
       return std::nullopt;
     }
     for (std::size_t i = 0; i < letters->size(); ++i) {
       const auto code = static_cast<unsigned char>((*letters)[i]);
       if (!is_code_letter(code)) {
-        add_error(node.source(), path + " names " + printable(code) +
-                                     ", which is not a letter A-Z or a-z");
+        add_error(node.source(),
+                  path + " names " + printable(code) + ", which is not a letter A-Z or a-z");
         return std::nullopt;
       }
       if (find_attribute(config_, code) == kNoAttribute) {
@@ -644,8 +667,8 @@ class Compiler {
       return;
     }
     if (array->size() > config_.attribute_table.size()) {
-      add_error(node.source(), path + " has " + std::to_string(array->size()) +
-                                   " entries; at most 15 fit");
+      add_error(node.source(),
+                path + " has " + std::to_string(array->size()) + " entries; at most 15 fit");
       return;
     }
     for (std::size_t i = 0; i < array->size(); ++i) {
@@ -666,15 +689,14 @@ class Compiler {
       auto letter = char_value(*code, entry_path + " code");
       if (!letter) continue;
       if (!is_code_letter(*letter)) {
-        add_error(code->source(), entry_path + " code " + printable(*letter) +
-                                      " is not a letter A-Z or a-z");
+        add_error(code->source(),
+                  entry_path + " code " + printable(*letter) + " is not a letter A-Z or a-z");
         continue;
       }
       for (std::size_t k = 0; k < i; ++k) {
         if (config_.attribute_table[k].code == *letter) {
-          add_error(code->source(), entry_path + " code " + printable(*letter) +
-                                        " repeats entry " + std::to_string(k + 1) +
-                                        ", so no set could reach it");
+          add_error(code->source(), entry_path + " code " + printable(*letter) + " repeats entry " +
+                                        std::to_string(k + 1) + ", so no set could reach it");
         }
       }
       entry.code = *letter;
