@@ -1,0 +1,6 @@
+
+  	ONE.DOC
+
+TWO.DOC  
+
+threeFOUR.DOC

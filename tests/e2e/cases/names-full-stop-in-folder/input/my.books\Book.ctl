@@ -1,0 +1,1 @@
+my.books/chap.1

@@ -1,0 +1,2 @@
+CH0.DOC
+CH1.DOC
