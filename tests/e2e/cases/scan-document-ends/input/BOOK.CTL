@@ -1,0 +1,4 @@
+E1.DOC
+E2.DOC
+E3.DOC
+E4.DOC

@@ -1,0 +1,3 @@
+A.DOC
+B.DOC
+C.DOC
