@@ -1,0 +1,4 @@
+CH1.DOC
+CH2.DOC
+
+CH3.DOC
