@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -121,6 +122,36 @@ TEST_F(DocumentStreamsTest, CapturesAtMostEightyBytesWhileCapturing) {
   EXPECT_EQ(state_.CaptureText[79], '2');
   EXPECT_EQ(state_.CaptureText[80], 0);
   EXPECT_EQ(read("OUT.APN"), "x1234");
+}
+
+// The bulk path of the scanner must deliver exactly what the byte path would.
+TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
+  const std::string bytes = all_bytes(10000);
+  write("IN.DOC", bytes);
+  name("IN.DOC", "OUT.APN");
+  DocumentStreams streams(state_);
+  streams.open_document_streams();
+  state_.marker.capturing = true;
+  std::string delivered;
+  std::size_t run = 1;
+  for (;;) {
+    // Alternate single bytes with runs of growing length, across refills.
+    const unsigned char byte = streams.read_document_byte();
+    if (streams.EndOfInput) break;
+    delivered.push_back(static_cast<char>(byte));
+    streams.put_document_byte(byte);
+    const std::size_t take = std::min(run, streams.unread_count());
+    delivered.append(reinterpret_cast<const char*>(streams.unread_input()), take);
+    streams.put_document_bytes(streams.unread_input(), take);
+    streams.skip_input(take);
+    run = run * 3 + 1;
+  }
+  streams.close_document_streams();
+  EXPECT_EQ(delivered, bytes);
+  EXPECT_EQ(read("OUT.APN"), bytes);
+  EXPECT_EQ(state_.CaptureLength, 80);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.CaptureText), 80),
+            bytes.substr(0, 80));
 }
 
 TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
