@@ -1,0 +1,42 @@
+// Fuzzed argument lists (NUL-separated): the parser accepts them or ends with the one
+// command-line message, and an accepted list always names a control file.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "common/console.hpp"
+#include "common/messages.hpp"
+#include "common/run_state.hpp"
+#include "fuzz_support.hpp"
+#include "run/command_line.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kelvidor;
+  std::vector<std::string> words{"kelvidor"};
+  std::string word;
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0) {
+      words.push_back(word);
+      word.clear();
+    } else {
+      word.push_back(static_cast<char>(data[i]));
+    }
+  }
+  if (size > 0) words.push_back(word);
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+
+  Console console = Console::capturing();
+  RunState state(console);
+  try {
+    parse_command_line(state, static_cast<int>(words.size()), argv.data());
+    if (state.ControlFileName.empty()) std::abort();
+    if (state.SOptionValues.size() > 5) std::abort();
+  } catch (const FatalError& error) {
+    if (std::strcmp(error.what(), messages::kInvalidCommandLine) != 0) std::abort();
+  }
+  return 0;
+}

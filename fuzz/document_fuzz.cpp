@@ -1,0 +1,109 @@
+// Fuzzed document bytes through the whole document path, under a fixed configuration
+// or a fuzzed one that loads. Properties: the run ends normally or with a fatal
+// message; a document without any lead-in byte comes out identical to its input.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+
+#include "common/byte_sink.hpp"
+#include "common/console.hpp"
+#include "common/run_state.hpp"
+#include "config/attributes.hpp"
+#include "config/config_block.hpp"
+#include "document/document_streams.hpp"
+#include "document/marker_scanner.hpp"
+#include "fuzz_support.hpp"
+#include "listings/toc.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace {
+
+using namespace kelvidor;
+
+ConfigBlock fixed_configuration() {
+  ConfigBlock config;
+  config.attribute_table[0] = {'B', "\x1b[1m", "\x1b[22m"};
+  config.attribute_table[1] = {'U', "\x1b[4m", "\x1b[24m"};
+  for (int level = 0; level < 9; ++level) {
+    config.level_styles[level] = {'.', static_cast<std::int8_t>(level % 5)};
+  }
+  config.heading_attributes[0].codes = {'B', 'U', 0, 0, 0, 0};
+  config.figure_caption_attributes.codes = {'U', 0, 0, 0, 0, 0};
+  config.toc_entry_attributes[1].codes = {'B', 0, 0, 0, 0, 0};
+  config.toc_depth = 9;
+  config.toc_indent = 1;
+  config.toc_full_number = 1;
+  config.chapter_page_numbering = 1;
+  config.figures_by_chapter = 1;
+  config.toc_lines_per_page = 5;
+  config.figure_list_lines_per_page = 4;
+  config.table_list_lines_per_page = 3;
+  config.toc_text_column = 8;
+  config.figure_number_suffix = ':';
+  config.toc_page_heading = "Contents";
+  config.figure_list_page_heading = "Figures";
+  config.table_list_page_heading = "Tables";
+  config.figure_label = "Figure";
+  config.table_label = "Table";
+  config.line_end = "\r\n";
+  config.lead_in_1 = '.';
+  config.lead_in_2 = '.';
+  resolve_attribute_sets(config);
+  return config;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  static const ConfigBlock fixed = fixed_configuration();
+  ConfigBlock fuzzed;
+  const ConfigBlock* config = &fixed;
+  std::span<const std::uint8_t> document(data + 1, size - 1);
+  if ((data[0] & 1) != 0) {
+    if (document.size() < kConfigBlockSize) return 0;
+    unsigned char block[kConfigBlockSize];
+    std::copy_n(document.data(), kConfigBlockSize, block);
+    // Only loadable configurations are interesting here: give it the signature.
+    std::memcpy(block + 1110, kConfigSignature, sizeof kConfigSignature);
+    fuzzed = decode_config_block(std::span<const unsigned char, kConfigBlockSize>(block));
+    try {
+      resolve_attribute_sets(fuzzed);
+    } catch (const FatalError& error) {
+      fuzz::expect_fatal_message(error);
+      return 0;
+    }
+    config = &fuzzed;
+    document = document.subspan(kConfigBlockSize);
+  }
+
+  Console console = Console::capturing();
+  RunState state(console);
+  const std::string text(reinterpret_cast<const char*>(document.data()), document.size());
+  state.InputFileName = fuzz::write_scratch_file("DOC.TXT", text);
+  state.OutputFileName = (fuzz::scratch_folder() / "DOC.APN").string();
+  state.FileTable.resize(1);
+  SymbolTable symbols(64);
+  StringSink toc, figures, tables;
+  Listings listings(toc, figures, tables);
+  DocumentStreams streams(state);
+  try {
+    for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
+      if (state.PassNumber == 2 && state.FileTable[0].status != 2) break;
+      state.CurrentFileRecord = 0;
+      MarkerScanner(state, *config, streams, symbols, listings).process_document();
+    }
+  } catch (const FatalError& error) {
+    fuzz::expect_fatal_message(error);
+    return 0;
+  }
+
+  const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
+    return (b & 0x7F) == config->lead_in_1;
+  });
+  if (!has_lead_in && fuzz::read_scratch_file(state.OutputFileName) != text) std::abort();
+  return 0;
+}
