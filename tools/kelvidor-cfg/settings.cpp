@@ -435,6 +435,8 @@ class Compiler {
       } else if (!node.is_table()) {
         add_error(node.source(), std::string(name.str()) + " must be a table, not " +
                                      std::string(type_name(node)));
+      } else {
+        check_unknown_keys(*node.as_table(), name.str());
       }
     }
     // The attribute table first, so that the sets can be checked against it.
@@ -461,11 +463,9 @@ class Compiler {
     return result;
   }
 
-  // The unknown keys of a group are reported once, with the first key of that group.
   void compile_key(toml::table& root, const Key& key) {
     toml::table* group = root[key.group].as_table();
     if (group == nullptr) return;
-    if (key.field == keys_of_group_start(key.group)) check_unknown_keys(*group, key.group);
     toml::node* node = group->get(key.field->name);
     if (node == nullptr) return;  // a key left out keeps the value 0
     const std::string path = std::string(key.group) + "." + std::string(key.field->name);
@@ -500,13 +500,6 @@ class Compiler {
         compile_level_styles(*node, path);
         break;
     }
-  }
-
-  static const L::Field* keys_of_group_start(std::string_view group) {
-    for (const Key& key : keys()) {
-      if (key.group == group) return key.field;
-    }
-    return nullptr;
   }
 
   void check_unknown_keys(const toml::table& group, std::string_view group_name) {
@@ -769,25 +762,23 @@ class Compiler {
 
   void check_lead_ins(toml::table& root) {
     toml::table* markers = root["markers"].as_table();
-    toml::source_region where;
-    where.begin = {1, 1};
-    if (markers != nullptr) where = markers->source();
-    if (config_.lead_in_1 == 0 && !has_error_for("markers.lead_in_1")) {
-      const toml::node* node = markers != nullptr ? markers->get("lead_in_1") : nullptr;
-      add_error(node != nullptr ? node->source() : where,
-                "markers.lead_in_1 is required: every marker begins with it");
+    const toml::node* first = markers != nullptr ? markers->get("lead_in_1") : nullptr;
+    // A lead_in_1 of the wrong kind has had its error already.
+    const bool empty = first != nullptr && first->is_string() && first->as_string()->get().empty();
+    if (first == nullptr || empty) {
+      toml::source_region where;
+      where.begin = {1, 1};
+      if (first != nullptr) {
+        where = first->source();
+      } else if (markers != nullptr) {
+        where = markers->source();
+      }
+      add_error(where, "markers.lead_in_1 is required: every marker begins with it");
     }
     if (config_.lead_in_2 == 0 && config_.lead_in_3 != 0) {
       add_error(markers->get("lead_in_3")->source(),
                 "markers.lead_in_3 is set but lead_in_2 is empty, so it would never be used");
     }
-  }
-
-  bool has_error_for(std::string_view path) const {
-    for (const std::string& error : errors_) {
-      if (error.find(path) != std::string::npos) return true;
-    }
-    return false;
   }
 
   std::string source_name_;
