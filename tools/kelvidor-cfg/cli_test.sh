@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs kelvidor-cfg as a user would: exit codes, files written and left alone, and the
-# exact messages of check. Usage: cli_test.sh KELVIDOR-CFG SETTINGS-DIR
+# exact messages of check. Usage: cli_test.sh KELVIDOR-CFG SOURCE-DIR
 set -uo pipefail
 tool=$(realpath "$1")
-settings=$(realpath "$2")
+source=$(realpath "$2")
+settings=$source/tests/e2e/settings
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -90,6 +91,12 @@ expect 1 "$tool" check CODE.CFG
 same_bytes out "Invalid attribute code Q\n"
 expect 0 "$tool" dump CODE.CFG  # still readable, so it can be mended
 grep -q '^heading_attributes = \["Q", ' out || fail "dump shows the bad code"
+
+# The complete example in the documentation is the example book's settings.
+sed -n '/^```toml$/,/^```$/p' "$source/docs/configuration.md" | sed '1d;$d' >doc.toml
+expect 0 "$tool" compile doc.toml -o DOC.CFG
+expect 0 "$tool" compile "$source/examples/VRX.toml" -o EXAMPLE.CFG
+cmp -s DOC.CFG EXAMPLE.CFG || fail "docs/configuration.md shows other settings than examples/VRX.toml"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures failure(s)"
