@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
@@ -18,6 +20,35 @@ constexpr unsigned char kFormFeed = 0x0C;
 
 constexpr bool is_line_end(unsigned char c) {
   return c == kCarriageReturn || c == kLineFeed || c == kFormFeed;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighBits = 0x8080808080808080;
+
+// True when one of the eight bytes of `word` has low seven bits equal to those of
+// `pattern` (a byte repeated). With the top bits cleared every byte of x ^ pattern is
+// below 0x80, so subtracting 1 from each sets a top bit only where a byte was 0 (or
+// just above such a byte, through its borrow): the test for "any" is exact.
+constexpr bool has_byte(std::uint64_t low_bits, std::uint64_t pattern) {
+  return (((low_bits ^ pattern) - kOnes) & kHighBits) != 0;
+}
+
+// The first byte at or after `at` that stops a run of text, or `end`. Eight bytes at a
+// time while none of them can stop the run, then byte by byte through the table.
+const unsigned char* skip_ordinary_bytes(const unsigned char* at, const unsigned char* end,
+                                         const bool* stops, std::uint64_t lead_in_pattern) {
+  while (end - at >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    const std::uint64_t low_bits = word & ~kHighBits;
+    if (has_byte(low_bits, lead_in_pattern) || has_byte(low_bits, kOnes * kCarriageReturn) ||
+        has_byte(low_bits, kOnes * kLineFeed) || has_byte(low_bits, kOnes * kFormFeed)) {
+      break;
+    }
+    at += 8;
+  }
+  while (at != end && !stops[*at]) ++at;
+  return at;
 }
 
 }  // namespace
@@ -99,10 +130,36 @@ void MarkerScanner::finish_document(int scan_state) {
 void MarkerScanner::copy_text_run() {
   const unsigned char* const start = streams_.unread_input();
   const unsigned char* const end = start + streams_.unread_count();
+  // Copied into locals: the stores below are byte stores, which the compiler must
+  // otherwise assume to change any member.
+  const bool* const stops = stops_;
+  const unsigned char lead_in_1 = config_.lead_in_1;
+  const bool capturing = state_.marker.capturing;
+  // A lead_in_1 that no decision character can match is replaced by a stop byte the
+  // word test looks for anyway.
+  const std::uint64_t lead_in_pattern = kOnes * (lead_in_1 < 0x80 ? lead_in_1 : kCarriageReturn);
   const unsigned char* at = start;
-  while (at != end && !stops_[*at]) ++at;
+  bool line_ended = false;
+  int pages = 0;
+  for (;;) {
+    at = skip_ordinary_bytes(at, end, stops, lead_in_pattern);
+    if (at == end || (*at & 0x7F) == lead_in_1) break;
+    // A line end outside a heading or caption line writes no entry and no attributes:
+    // finish_line comes down to closing and emptying CaptureText, and the run goes on
+    // through it. A line that is being captured takes the full way.
+    if (capturing) break;
+    line_ended = true;
+    if ((*at & 0x7F) == kFormFeed) ++pages;
+    ++at;
+  }
   const auto count = static_cast<std::size_t>(at - start);
   if (count == 0) return;
+  // Nothing in the run is captured, so these may come before its bytes are put.
+  if (line_ended) {
+    state_.CaptureText[state_.CaptureLength] = 0;
+    state_.CaptureLength = 0;
+  }
+  state_.PageNumber = static_cast<std::int16_t>(state_.PageNumber + pages);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
 }

@@ -1,0 +1,157 @@
+// Throughput of the marker scanner over a large document, against a plain copy of the
+// same file in 4096-byte blocks: the copy is the floor that the block streams impose,
+// so the gap between the two is the scanner's own cost per byte.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+#include "common/byte_sink.hpp"
+#include "common/console.hpp"
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
+#include "document/document_streams.hpp"
+#include "document/marker_scanner.hpp"
+#include "listings/toc.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor {
+namespace {
+
+constexpr std::size_t kDocumentSize = 64u << 20;
+
+// Discards what the listings write; their cost is counted, their bytes are not kept.
+class NullSink final : public ByteSink {
+ public:
+  void put(unsigned char) override {}
+  void put(std::string_view) override {}
+};
+
+std::string temp_path(const char* name) {
+  return (std::filesystem::temp_directory_path() / name).string();
+}
+
+// A book of prose lines with CR LF ends, a form feed every 60 lines, and now and then
+// a chapter or section heading that defines a name, a figure caption, and a line with
+// backward number and page references. Or, with markers off, the same prose alone.
+std::string make_document(const char* name, bool markers) {
+  const std::string path = temp_path(name);
+  std::error_code error;
+  if (std::filesystem::file_size(path, error) == kDocumentSize && !error) return path;
+
+  static const char* const kProse[] = {
+      "The quick brown fox jumps over the lazy dog, and then it rests a while.",
+      "Every byte of every document passes through the scanner exactly once.",
+      "Numbers, pages and references are filled in while the text is copied.",
+      "A longer line of ordinary text, with commas, full stops; and other marks!",
+  };
+  std::string text;
+  text.reserve(kDocumentSize + 256);
+  long line = 0;
+  long section = 0;
+  while (text.size() < kDocumentSize) {
+    ++line;
+    if (markers && line % 400 == 1) {
+      text += "..#1 Chapter of the book\r\n";
+    } else if (markers && line % 40 == 2) {
+      ++section;
+      text += "..#2s" + std::to_string(section) + " A section heading\r\n";
+    } else if (markers && line % 100 == 50) {
+      text += "..F A figure caption with its text\r\n";
+    } else if (markers && line % 40 == 20) {
+      text += "As section ..?s" + std::to_string(section) + " on page ..Ps" +
+              std::to_string(section) + " shows, the numbers come out right.\r\n";
+    } else {
+      text += kProse[line % 4];
+      text += "\r\n";
+    }
+    if (line % 60 == 0) text += '\f';
+  }
+  text.resize(kDocumentSize);
+
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
+    throw std::runtime_error("cannot write " + path);
+  }
+  std::fclose(file);
+  return path;
+}
+
+ConfigBlock bench_config() {
+  ConfigBlock config;
+  config.attribute_table[0] = {'B', "\x1b[1m", "\x1b[22m"};
+  config.heading_attributes[0].entries[0] = 0;
+  for (LevelStyle& style : config.level_styles) style = {'.', Decimal};
+  config.toc_depth = 2;
+  config.toc_indent = 1;
+  config.toc_full_number = 1;
+  config.toc_lines_per_page = 60;
+  config.figure_list_lines_per_page = 60;
+  config.table_list_lines_per_page = 60;
+  config.figures_by_chapter = 1;
+  config.figure_label = "Figure";
+  config.figure_number_suffix = ':';
+  config.line_end = "\r\n";
+  config.lead_in_1 = '.';
+  config.lead_in_2 = '.';
+  return config;
+}
+
+void process(benchmark::State& bench, const char* input_name, bool markers) {
+  const std::string input = make_document(input_name, markers);
+  const ConfigBlock config = bench_config();
+  NullSink toc, figures, tables;
+  Console console = Console::capturing();
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    // A fresh run each time, so that every definition is a first one.
+    RunState state(console);
+    state.InputFileName = input;
+    state.OutputFileName = temp_path("kelvidor_scanner_bench.apn");
+    SymbolTable symbols(100000);
+    Listings listings(toc, figures, tables);
+    DocumentStreams streams(state);
+    bench.ResumeTiming();
+    MarkerScanner(state, config, streams, symbols, listings).process_document();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          static_cast<std::int64_t>(kDocumentSize));
+}
+
+void BM_ProcessBook(benchmark::State& bench) {
+  process(bench, "kelvidor_scanner_bench_book.doc", true);
+}
+BENCHMARK(BM_ProcessBook)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProcessPlainText(benchmark::State& bench) {
+  process(bench, "kelvidor_scanner_bench_plain.doc", false);
+}
+BENCHMARK(BM_ProcessPlainText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor: the same file copied through unbuffered streams in 4096-byte blocks.
+void BM_PlainBlockCopy(benchmark::State& bench) {
+  const std::string input = make_document("kelvidor_scanner_bench_book.doc", true);
+  const std::string output = temp_path("kelvidor_scanner_bench.copy");
+  unsigned char block[4096];
+  for (auto _ : bench) {
+    std::FILE* in = std::fopen(input.c_str(), "rb");
+    std::FILE* out = std::fopen(output.c_str(), "wb");
+    if (in == nullptr || out == nullptr) throw std::runtime_error("cannot open the copy files");
+    std::setvbuf(in, nullptr, _IONBF, 0);
+    std::setvbuf(out, nullptr, _IONBF, 0);
+    std::size_t count;
+    while ((count = std::fread(block, 1, sizeof block, in)) > 0) {
+      if (std::fwrite(block, 1, count, out) != count) throw std::runtime_error("write failed");
+    }
+    std::fclose(in);
+    std::fclose(out);
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          static_cast<std::int64_t>(kDocumentSize));
+}
+BENCHMARK(BM_PlainBlockCopy)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace kelvidor
