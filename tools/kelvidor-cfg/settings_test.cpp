@@ -153,7 +153,7 @@ TEST(KelvidorCfg, DumpOfEveryFieldAwayFromItsDefaultCompilesToTheSameReading) {
   EXPECT_EQ(decode_config_block(compiled).figures_by_chapter, 0);
 }
 
-TEST(KelvidorCfg, DumpLeavesOutEntriesNoSetCanReach) {
+TEST(KelvidorCfg, DumpLeavesOutWhatTheProgramNeverReaches) {
   ConfigBlock config;
   config.attribute_table[0] = {'B', "<b>", "</b>"};
   config.attribute_table[1] = {'1', "<1>", "</1>"};    // not a letter: never found
@@ -162,6 +162,7 @@ TEST(KelvidorCfg, DumpLeavesOutEntriesNoSetCanReach) {
   config.attribute_table[5] = {'X', "<x>", "</x>"};  // after the end of the table
   set_codes(config.heading_attributes[0], "UB");
   config.lead_in_1 = '#';
+  config.lead_in_3 = '%';  // never consulted without a second lead-in character
   const std::string dumped = write_settings(config, "");
   ConfigBlock compiled = decode_config_block(compile_or_fail(dumped));
   resolve_attribute_sets(compiled);
@@ -170,6 +171,7 @@ TEST(KelvidorCfg, DumpLeavesOutEntriesNoSetCanReach) {
   EXPECT_EQ(compiled.attribute_table[set.entries[1]].on_sequence, "<b>");
   EXPECT_EQ(find_attribute(compiled, 'X'), kNoAttribute);
   EXPECT_EQ(compiled.attribute_table[2].code, 0);
+  EXPECT_EQ(compiled.lead_in_3, 0);
 }
 
 TEST(KelvidorCfg, EncoderWritesEachFieldWhereTheDecoderReadsIt) {
