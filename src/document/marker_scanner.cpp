@@ -25,10 +25,10 @@ constexpr bool is_line_end(unsigned char c) {
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
-// True when one of the eight bytes of `word` has low seven bits equal to those of
-// `pattern` (a byte repeated). With the top bits cleared every byte of x ^ pattern is
-// below 0x80, so subtracting 1 from each sets a top bit only where a byte was 0 (or
-// just above such a byte, through its borrow): the test for "any" is exact.
+// True when one of the eight bytes of `low_bits` (top bits cleared) equals the byte
+// that `pattern` repeats. Every byte of low_bits ^ pattern is below 0x80, so taking 1
+// from each sets a top bit only where a byte was 0, or, through its borrow, just above
+// such a byte: as a test for "any", it is exact.
 constexpr bool has_byte(std::uint64_t low_bits, std::uint64_t pattern) {
   return (((low_bits ^ pattern) - kOnes) & kHighBits) != 0;
 }

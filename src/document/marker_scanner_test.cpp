@@ -405,6 +405,29 @@ TEST_F(MarkerScannerTest, DecimalHeadingsUnderSkippedLevels) {
                             toc_line("4.1.", " G", "  1"));
 }
 
+TEST_F(MarkerScannerTest, ChapterInsertAndCaptionsInEveryStyle) {
+  struct Case {
+    NumberStyle style;
+    const char* output;
+  };
+  const Case cases[] = {
+      {Decimal, "4 <i>Fig 4-1: x</i>\n<b><i>Tab 4-1 y</b></i>\n"},
+      {UpperRoman, "IV <i>Fig IV-1: x</i>\n<b><i>Tab IV-1 y</b></i>\n"},
+      {LowerRoman, "iv <i>Fig iv-1: x</i>\n<b><i>Tab iv-1 y</b></i>\n"},
+      {UpperAlpha, "D <i>Fig D-1: x</i>\n<b><i>Tab D-1 y</b></i>\n"},
+      {LowerAlpha, "d <i>Fig d-1: x</i>\n<b><i>Tab d-1 y</b></i>\n"},
+  };
+  config_.figures_by_chapter = 1;
+  config_.tables_by_chapter = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.style));
+    state_ = RunState(console_);
+    state_.LevelCounters[0] = 4;
+    config_.level_styles[0].style = c.style;
+    EXPECT_EQ(process("<>@ <>F x\n<>T y\n"), c.output);
+  }
+}
+
 TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) {
   config_.chapter_page_numbering = 1;
   config_.figures_by_chapter = 1;
