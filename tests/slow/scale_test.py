@@ -4,7 +4,8 @@
 usage: scale_test.py KELVIDOR KELVIDOR_CFG SETTINGS_DIR CHECK
 
 The checks assert properties (outputs complete and exact, peak memory flat), never a
-time. Peak memory is the child's maximum resident set size from wait4.
+time. Peak memory is measured by GNU time around the run: a child of this Python
+process would report the interpreter's own memory from before its exec.
 """
 import hashlib
 import os
@@ -18,13 +19,15 @@ MIB = 1024 * 1024
 def run(kelvidor, folder, args):
     """Runs kelvidor in folder; returns (exit status, stdout bytes, peak RSS in bytes)."""
     out_path = os.path.join(folder, ".stdout")
+    rss_path = os.path.join(folder, ".rss")
     with open(out_path, "wb") as out:
-        proc = subprocess.Popen([kelvidor] + args, cwd=folder, stdout=out)
-        _, status, usage = os.wait4(proc.pid, 0)
-    with open(out_path, "rb") as out:
-        stdout = out.read()
+        status = subprocess.call(["/usr/bin/time", "-q", "-f", "%M", "-o", rss_path, kelvidor]
+                                 + args, cwd=folder, stdout=out)
+    stdout = read(out_path)
+    rss_kib = int(read(rss_path).split()[-1])
     os.remove(out_path)
-    return os.waitstatus_to_exitcode(status), stdout, usage.ru_maxrss * 1024
+    os.remove(rss_path)
+    return status, stdout, rss_kib * 1024
 
 
 def compile_settings(cfg, settings, target):
