@@ -12,8 +12,10 @@ bool is_code_letter(unsigned char code) {
 }
 
 const AttributeEntry* entry_of(const ConfigBlock& config, std::int8_t index) {
-  if (index < 0 || static_cast<std::size_t>(index) >= config.attribute_table.size()) return nullptr;
-  return &config.attribute_table[static_cast<std::size_t>(index)];
+  if (index < 0) return nullptr;
+  const auto slot = static_cast<std::size_t>(static_cast<unsigned char>(index));
+  if (slot >= config.attribute_table.size()) return nullptr;
+  return &config.attribute_table[slot];
 }
 
 }  // namespace

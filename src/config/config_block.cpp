@@ -99,14 +99,15 @@ std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& 
   std::array<unsigned char, kConfigBlockSize> bytes{};
   const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
   if (got < bytes.size()) {
-    std::fclose(file);
+    (void)std::fclose(file);
     throw FatalError(format_message(messages::kUnableToReadConfigFile, name.c_str()));
   }
   if (!has_config_signature(bytes)) {
-    std::fclose(file);
+    (void)std::fclose(file);
     throw FatalError(format_message(messages::kUnusableConfigFile, name.c_str()));
   }
-  std::fclose(file);
+  // Closing a file that was only read cannot lose anything.
+  (void)std::fclose(file);
   return bytes;
 }
 

@@ -40,7 +40,7 @@ const char* const alpha_table[100] = {
 namespace {
 
 std::string_view decimal_text(RunState& state, std::int16_t value) {
-  std::snprintf(state.NumberText, sizeof state.NumberText, "%d", static_cast<int>(value));
+  (void)std::snprintf(state.NumberText, sizeof state.NumberText, "%d", static_cast<int>(value));
   return state.NumberText;
 }
 

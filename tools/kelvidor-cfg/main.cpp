@@ -46,16 +46,16 @@ int run_init(const std::string& file, bool force) {
       "# control bytes are written as escapes such as \"\\u001b\" for ESC.\n"
       "# A key left out is 0, false or empty.\n\n");
   if (file.empty()) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
     return kOk;
   }
   if (!force && std::filesystem::exists(file)) {
-    std::fprintf(stderr, "kelvidor-cfg: %s already exists; use --force to replace it\n",
-                 file.c_str());
+    (void)std::fprintf(stderr, "kelvidor-cfg: %s already exists; use --force to replace it\n",
+                       file.c_str());
     return kBadInput;
   }
   if (!write_whole_file(file, text)) {
-    std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", file.c_str());
+    (void)std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", file.c_str());
     return kBadInput;
   }
   return kOk;
@@ -64,18 +64,19 @@ int run_init(const std::string& file, bool force) {
 int run_compile(const std::string& settings, const std::string& output) {
   std::string text;
   if (!read_whole_file(settings, text)) {
-    std::fprintf(stderr, "kelvidor-cfg: cannot read %s\n", settings.c_str());
+    (void)std::fprintf(stderr, "kelvidor-cfg: cannot read %s\n", settings.c_str());
     return kBadInput;
   }
   const kelvidor::cfg::CompileResult result = kelvidor::cfg::compile_settings(text, settings);
   if (!result.block) {
-    for (const std::string& error : result.errors) std::fprintf(stderr, "%s\n", error.c_str());
+    for (const std::string& error : result.errors)
+      (void)std::fprintf(stderr, "%s\n", error.c_str());
     return kBadInput;
   }
   const Block& block = *result.block;
   if (!write_whole_file(
           output, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()))) {
-    std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", output.c_str());
+    (void)std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", output.c_str());
     return kBadInput;
   }
   return kOk;
@@ -87,10 +88,10 @@ int run_dump(const std::string& file) {
     const Block block = kelvidor::read_config_file(file);
     const std::string text = kelvidor::cfg::write_settings(
         kelvidor::decode_config_block(block), "# Settings dumped from " + file + "\n\n");
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    (void)std::fwrite(text.data(), 1, text.size(), stdout);
     return kOk;
   } catch (const kelvidor::FatalError& error) {
-    std::fputs(error.what(), stdout);
+    (void)std::fputs(error.what(), stdout);
     return kBadInput;
   }
 }
@@ -106,13 +107,15 @@ int run_check(const std::string& file) {
     console.print(error.what());
     return kBadInput;
   }
-  std::printf("%s: usable configuration data\n", file.c_str());
+  (void)std::printf("%s: usable configuration data\n", file.c_str());
   return kOk;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_tool(int argc, char** argv) {
   CLI::App app{
       "Writes, reads and checks KELVIDOR configuration files.\n"
       "Exit status: 0 ok, 1 bad input, 2 usage error.",
@@ -157,4 +160,15 @@ int main(int argc, char** argv) {
   if (*compile) return run_compile(settings, output);
   if (*dump) return run_dump(dump_file);
   return run_check(check_file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return run_tool(argc, argv);
+  } catch (const std::exception& error) {
+    (void)std::fprintf(stderr, "kelvidor-cfg: %s\n", error.what());
+    return kBadInput;
+  }
 }

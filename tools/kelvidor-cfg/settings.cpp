@@ -165,7 +165,7 @@ bool is_code_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a
 std::string printable(unsigned char c) {
   if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
   char text[8];
-  std::snprintf(text, sizeof text, "0x%02X", c);
+  (void)std::snprintf(text, sizeof text, "0x%02X", c);
   return text;
 }
 
@@ -243,7 +243,7 @@ std::string quote_bytes(std::string_view bytes) {
     }
     if (c < 0x20 || c >= 0x7F) {
       char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04X", c);
+      (void)std::snprintf(escape, sizeof escape, "\\u%04X", c);
       out += escape;
     } else {
       out += static_cast<char>(c);
@@ -573,7 +573,7 @@ class Compiler {
       i += length;
       if (code > 0xFF) {
         char text[16];
-        std::snprintf(text, sizeof text, "U+%04X", code);
+        (void)std::snprintf(text, sizeof text, "U+%04X", code);
         add_error(node.source(), path + " holds the character " + text +
                                      ", which is not a single byte (U+0000 to U+00FF)");
         return std::nullopt;
