@@ -175,7 +175,8 @@ TEST(KelvidorCfg, DumpLeavesOutWhatTheProgramNeverReaches) {
 }
 
 TEST(KelvidorCfg, EncoderWritesEachFieldWhereTheDecoderReadsIt) {
-  std::mt19937 random(1136);
+  // A fixed seed, so that a failure can be repeated.
+  std::mt19937 random(1136);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   for (int round = 0; round < 20; ++round) {
     Block noise;
     for (unsigned char& byte : noise) byte = static_cast<unsigned char>(random());
