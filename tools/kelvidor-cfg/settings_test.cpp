@@ -20,15 +20,30 @@ std::string codes_of(const AttributeSet& set) {
   return letters;
 }
 
-// The fields as the program reads them: the active part of the attribute table, the
+// What find_attribute can reach: for each letter code, the first entry that has it,
+// in table order, up to the first 0 code.
+std::vector<AttributeEntry> reachable(const ConfigBlock& config) {
+  std::vector<AttributeEntry> entries;
+  for (const AttributeEntry& entry : config.attribute_table) {
+    if (entry.code == 0) break;
+    if (find_attribute(config, entry.code) == &entry - config.attribute_table.data()) {
+      entries.push_back(entry);
+    }
+  }
+  return entries;
+}
+
+// The fields as the program reads them: the reachable part of the attribute table, the
 // codes of each set up to the first 0, the switches by their meaning, the third
 // lead-in only when there is a second.
 void expect_same_reading(const ConfigBlock& a, const ConfigBlock& b) {
-  for (std::size_t i = 0; i < a.attribute_table.size(); ++i) {
-    EXPECT_EQ(a.attribute_table[i].code, b.attribute_table[i].code) << "entry " << i;
-    if (a.attribute_table[i].code == 0) break;
-    EXPECT_EQ(a.attribute_table[i].on_sequence, b.attribute_table[i].on_sequence) << i;
-    EXPECT_EQ(a.attribute_table[i].off_sequence, b.attribute_table[i].off_sequence) << i;
+  const std::vector<AttributeEntry> entries_a = reachable(a);
+  const std::vector<AttributeEntry> entries_b = reachable(b);
+  ASSERT_EQ(entries_a.size(), entries_b.size());
+  for (std::size_t i = 0; i < entries_a.size(); ++i) {
+    EXPECT_EQ(entries_a[i].code, entries_b[i].code) << "entry " << i;
+    EXPECT_EQ(entries_a[i].on_sequence, entries_b[i].on_sequence) << i;
+    EXPECT_EQ(entries_a[i].off_sequence, entries_b[i].off_sequence) << i;
   }
   for (std::size_t i = 0; i < 9; ++i) {
     EXPECT_EQ(codes_of(a.toc_entry_attributes[i]), codes_of(b.toc_entry_attributes[i])) << i;
@@ -187,6 +202,91 @@ TEST(KelvidorCfg, EncoderWritesEachFieldWhereTheDecoderReadsIt) {
     // Bytes nothing reads are written as 0.
     for (std::size_t offset : {0, 1, 700, 747, 786, 805, 1109, 1132, 1135}) {
       EXPECT_EQ(encoded[offset], 0) << offset;
+    }
+  }
+}
+
+// Random configurations of every kind the compiler accepts, odd table entries and
+// switch values included: dump and compile again must read the same.
+TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
+  std::mt19937 random(2026);  // NOLINT(cert-msc32-c,cert-msc51-cpp): repeatable failures
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  auto bytes = [&](std::size_t most) {
+    std::string text(below(most + 1), ' ');
+    for (char& c : text) c = static_cast<char>(1 + below(255));
+    return text;
+  };
+  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+  for (int round = 0; round < 200; ++round) {
+    ConfigBlock config;
+    std::string codes;
+    const std::size_t entries = below(16);
+    for (std::size_t i = 0; i < entries; ++i) {
+      // Now and then a digit or a repeated code, which no set can reach.
+      auto code = static_cast<unsigned char>(letters[below(letters.size())]);
+      if (below(8) == 0) code = '7';
+      config.attribute_table[i] = {code, bytes(10), bytes(11)};
+      if (code != '7' && codes.find(static_cast<char>(code)) == std::string::npos) {
+        codes.push_back(static_cast<char>(code));
+      }
+    }
+    auto random_set = [&](AttributeSet& set) {
+      if (codes.empty()) return;
+      const std::size_t count = below(7);
+      for (std::size_t i = 0; i < count; ++i) set.codes[i] = codes[below(codes.size())];
+    };
+    for (std::size_t i = 0; i < 9; ++i) {
+      random_set(config.toc_entry_attributes[i]);
+      random_set(config.heading_attributes[i]);
+      config.level_styles[i] = {static_cast<unsigned char>(below(256)),
+                                static_cast<std::int8_t>(below(256))};
+    }
+    for (AttributeSet* set :
+         {&config.toc_page_heading_attributes, &config.figure_list_page_heading_attributes,
+          &config.table_list_page_heading_attributes, &config.figure_caption_attributes,
+          &config.table_caption_attributes}) {
+      random_set(*set);
+    }
+    for (std::int16_t* field :
+         {&config.toc_depth, &config.toc_indent, &config.toc_full_number,
+          &config.chapter_page_numbering, &config.figures_by_chapter, &config.tables_by_chapter,
+          &config.toc_lines_per_page, &config.figure_list_lines_per_page,
+          &config.table_list_lines_per_page, &config.toc_text_column}) {
+      *field = static_cast<std::int16_t>(below(4) == 0 ? below(3) : random());
+    }
+    for (unsigned char* field : {&config.figure_number_suffix, &config.table_number_suffix,
+                                 &config.lead_in_2, &config.lead_in_3}) {
+      *field = static_cast<unsigned char>(below(256));
+    }
+    config.lead_in_1 = static_cast<unsigned char>(1 + below(255));
+    config.toc_page_heading = bytes(80);
+    config.figure_list_page_heading = bytes(80);
+    config.table_list_page_heading = bytes(80);
+    config.figure_label = bytes(25);
+    config.table_label = bytes(25);
+    config.line_end = bytes(2);
+
+    const ConfigBlock decoded = decode_config_block(encode_config_block(config));
+    const std::string dumped = write_settings(decoded, "");
+    const CompileResult result = compile_settings(dumped, "dump.toml");
+    ASSERT_TRUE(result.block.has_value()) << ::testing::PrintToString(result.errors) << dumped;
+    ConfigBlock compiled = decode_config_block(*result.block);
+    expect_same_reading(decoded, compiled);
+    // Every set resolves to entries with the same sequences as in the original.
+    ConfigBlock original = decoded;
+    resolve_attribute_sets(original);
+    resolve_attribute_sets(compiled);
+    for (std::size_t i = 0; i < 9; ++i) {
+      for (std::size_t k = 0; k < 5; ++k) {
+        const std::int8_t a = original.heading_attributes[i].entries[k];
+        const std::int8_t b = compiled.heading_attributes[i].entries[k];
+        ASSERT_EQ(a == kNoAttribute, b == kNoAttribute);
+        if (a == kNoAttribute) break;
+        EXPECT_EQ(original.attribute_table[static_cast<std::size_t>(a)].on_sequence,
+                  compiled.attribute_table[static_cast<std::size_t>(b)].on_sequence);
+        EXPECT_EQ(original.attribute_table[static_cast<std::size_t>(a)].off_sequence,
+                  compiled.attribute_table[static_cast<std::size_t>(b)].off_sequence);
+      }
     }
   }
 }
