@@ -7,9 +7,10 @@ void Console::print(std::string_view text) {
     captured_.append(text);
     return;
   }
-  std::fwrite(text.data(), 1, text.size(), out_);
+  // Console output is best effort: a closed or full terminal must not end the run.
+  (void)std::fwrite(text.data(), 1, text.size(), out_);
   // The progress line ends in a carriage return; flush so it shows at once.
-  std::fflush(out_);
+  (void)std::fflush(out_);
 }
 
 }  // namespace kelvidor
