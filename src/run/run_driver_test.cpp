@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,31 +138,28 @@ TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
 }
 
 TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
+  const auto passes_failure = [&](const std::function<void()>& process_document) {
+    try {
+      run_passes(state_, process_document);
+    } catch (const FatalError& fatal) {
+      return std::string(fatal.what());
+    }
+    return std::string("(no error)");
+  };
+
   state_.ControlFileName = path("MISSING.CTL");
-  EXPECT_THROW(
-      {
-        try {
-          run_passes(state_, [] {});
-        } catch (const FatalError& fatal) {
-          EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
-          throw;
-        }
-      },
-      FatalError);
+  EXPECT_EQ(passes_failure([] {}),
+            "\nUnable to open control file " + path("MISSING.CTL") + "\n");
 
   // Gone before pass 2: pass 1 is complete, then the same message.
   state_.ControlFileName = path("BOOK.CTL");
   write("BOOK.CTL", "CH1.DOC\n");
   std::vector<int> passes;
-  try {
-    run_passes(state_, [&] {
-      passes.push_back(state_.PassNumber);
-      fs::remove(path("BOOK.CTL"));
-    });
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("BOOK.CTL") + "\n");
-  }
+  EXPECT_EQ(passes_failure([&] {
+              passes.push_back(state_.PassNumber);
+              fs::remove(path("BOOK.CTL"));
+            }),
+            "\nUnable to open control file " + path("BOOK.CTL") + "\n");
   EXPECT_EQ(passes, std::vector<int>{1});
 }
 
