@@ -451,14 +451,25 @@ class Compiler {
   }
 
  private:
+  struct Error {
+    toml::source_position where;
+    std::string text;
+  };
+
   void add_error(const toml::source_region& where, const std::string& message) {
-    errors_.push_back(source_name_ + ":" + std::to_string(where.begin.line) + ":" +
-                      std::to_string(where.begin.column) + ": error: " + message);
+    errors_.push_back({where.begin, source_name_ + ":" + std::to_string(where.begin.line) + ":" +
+                                        std::to_string(where.begin.column) +
+                                        ": error: " + message});
   }
 
+  // The errors in the order of the file, whatever order the keys were checked in.
   CompileResult finish() {
+    std::stable_sort(errors_.begin(), errors_.end(), [](const Error& a, const Error& b) {
+      return a.where.line != b.where.line ? a.where.line < b.where.line
+                                          : a.where.column < b.where.column;
+    });
     CompileResult result;
-    result.errors = std::move(errors_);
+    for (Error& error : errors_) result.errors.push_back(std::move(error.text));
     if (result.errors.empty()) result.block = encode_config_block(config_);
     return result;
   }
@@ -485,6 +496,8 @@ class Compiler {
         if (auto value = char_value(*node, path)) config_.*key.byte = *value;
         break;
       case Kind::Text:
+        // A text keeps room for its ending 0 byte; only the attribute sequences may fill
+        // their fields.
         if (auto value = text_value(*node, path, key.field->size - 1)) config_.*key.text = *value;
         break;
       case Kind::Set:
@@ -783,7 +796,7 @@ class Compiler {
 
   std::string source_name_;
   ConfigBlock config_;
-  std::vector<std::string> errors_;
+  std::vector<Error> errors_;
 };
 
 }  // namespace

@@ -431,15 +431,17 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
   }
 }
 
-TEST(KelvidorCfg, ReportsEveryErrorOfAFile) {
+TEST(KelvidorCfg, ReportsEveryErrorOfAFileInItsOrder) {
   const CompileResult result = compile_settings(
-      "[markers]\nlead_in_1 = \".\"\n[toc]\ntoc_depth = true\n[pages]\ntoc_lines_per_page = 1e3\n",
+      "[pages]\ntoc_lines_per_page = 1e3\n[toc]\ntoc_depth = true\n[markers]\nlead_in_2 = 0\n",
       "s.toml");
   EXPECT_FALSE(result.block.has_value());
   EXPECT_EQ(result.errors,
             (std::vector<std::string>{
+                "s.toml:2:22: error: pages.toc_lines_per_page must be an integer, not a float",
                 "s.toml:4:13: error: toc.toc_depth must be an integer, not a boolean",
-                "s.toml:6:22: error: pages.toc_lines_per_page must be an integer, not a float"}));
+                "s.toml:5:1: error: markers.lead_in_1 is required: every marker begins with it",
+                "s.toml:6:13: error: markers.lead_in_2 must be a string, not an integer"}));
 }
 
 }  // namespace
