@@ -186,9 +186,9 @@ TEST_F(DocumentStreamsTest, RefusesToWriteOverItsInput) {
   DocumentStreams streams(state_);
   for (const char* output : {"CH1.APN", "LINK.APN", "HARD.APN"}) {
     name("CH1.APN", output);
-    EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
-              "\nOutput file " + path(output) + " would overwrite input file " + path("CH1.APN") +
-                  "\n");
+    EXPECT_EQ(
+        fatal_message(streams, &DocumentStreams::open_document_streams),
+        "\nOutput file " + path(output) + " would overwrite input file " + path("CH1.APN") + "\n");
     EXPECT_EQ(read("CH1.APN"), "keep me");
   }
 }

@@ -14,9 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string temp_path(const char* name) {
-  return (fs::path(::testing::TempDir()) / name).string();
-}
+std::string temp_path(const char* name) { return (fs::path(::testing::TempDir()) / name).string(); }
 
 std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -25,7 +23,11 @@ std::string read(const std::string& path) {
 
 TEST(ListingFile, WritesBytesUnchanged) {
   const std::string path = temp_path("listing_file_test.TOC");
-  const std::string bytes("\x0C" "A\r\n\x1A\x00\xFF" "end\n", 11);
+  const std::string bytes(
+      "\x0C"
+      "A\r\n\x1A\x00\xFF"
+      "end\n",
+      11);
   {
     ListingFile file;
     ASSERT_TRUE(file.create(path));

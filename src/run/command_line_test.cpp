@@ -20,7 +20,7 @@ struct Outcome {
 };
 
 struct Case {
-  std::vector<std::string> args;  // without the program's name
+  std::vector<std::string> args;   // without the program's name
   std::optional<Outcome> outcome;  // nullopt: "Invalid command line format\n"
 };
 

@@ -69,11 +69,12 @@ TEST_F(ControlFileFixture, EndOfFileByteEndsTheFile) {
 
 TEST_F(ControlFileFixture, DocumentLinesAndTheirNames) {
   RunState state(console_);
-  const auto results =
-      run_pass(state, "\n\n  \tCH1.DOC\r\n\nCH2 \t \n\x0B\x0C" "docs/chap3\nX\nlast.doc");
-  EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{
-                         {0, "CH1.DOC"}, {0, "CH2 \t "}, {0, "docs/chap3"}, {0, "X"},
-                         {0, "last.doc"}}));
+  const auto results = run_pass(state,
+                                "\n\n  \tCH1.DOC\r\n\nCH2 \t \n\x0B\x0C"
+                                "docs/chap3\nX\nlast.doc");
+  EXPECT_EQ(results,
+            (std::vector<std::pair<int, std::string>>{
+                {0, "CH1.DOC"}, {0, "CH2 \t "}, {0, "docs/chap3"}, {0, "X"}, {0, "last.doc"}}));
   EXPECT_EQ(state.OutputFileName, "last.APN");
   // Empty lines use no record: five document lines, five records.
   ASSERT_EQ(state.FileTable.size(), 5u);

@@ -28,9 +28,8 @@ int run(int argc, char** argv, Console& console) {
   Listings listings(toc, figures, tables);
 
   DocumentStreams streams(state);
-  run_passes(state, [&] {
-    MarkerScanner(state, config, streams, symbols, listings).process_document();
-  });
+  run_passes(state,
+             [&] { MarkerScanner(state, config, streams, symbols, listings).process_document(); });
 
   close_listing_files(toc, figures, tables);
   if (state.SymbolListingName) write_symbol_listing(state, symbols);

@@ -18,10 +18,14 @@ namespace fs = std::filesystem;
 
 TEST(ListingFileName, StopsAtTheFirstFullStopOfTheLastComponent) {
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"BOOK.CTL", "BOOK.TOC"},       {"BOOK", "BOOK.TOC"},
-      {"book.ctl", "book.TOC"},       {"BOOK.A.B", "BOOK.TOC"},
-      {"../BOOK.CTL", "../BOOK.TOC"}, {"..\\BOOK.CTL", "..\\BOOK.TOC"},
-      {"v1.2/my book", "v1.2/my book.TOC"}, {".ctl", ".TOC"},
+      {"BOOK.CTL", "BOOK.TOC"},
+      {"BOOK", "BOOK.TOC"},
+      {"book.ctl", "book.TOC"},
+      {"BOOK.A.B", "BOOK.TOC"},
+      {"../BOOK.CTL", "../BOOK.TOC"},
+      {"..\\BOOK.CTL", "..\\BOOK.TOC"},
+      {"v1.2/my book", "v1.2/my book.TOC"},
+      {".ctl", ".TOC"},
       {"", ".TOC"},
   };
   for (const auto& [control, listing] : cases) {
@@ -113,12 +117,13 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
       ++state_.PageNumber;
     }
   });
-  EXPECT_EQ(processed, (std::vector<std::string>{
-                           "1 CH1.DOC CH1.APN 0 0",
-                           "1 CH2.DOC CH2.APN 1 1",
-                           "1 a-name-longer-than-the-field.doc a-name-longer-than-the-field.APN 2 2",
-                           "2 CH2.DOC CH2.APN 1 1",
-                       }));
+  EXPECT_EQ(processed,
+            (std::vector<std::string>{
+                "1 CH1.DOC CH1.APN 0 0",
+                "1 CH2.DOC CH2.APN 1 1",
+                "1 a-name-longer-than-the-field.doc a-name-longer-than-the-field.APN 2 2",
+                "2 CH2.DOC CH2.APN 1 1",
+            }));
   EXPECT_EQ(console_.captured(),
             "Pass 1, file                   CH1.DOC\r"
             "Pass 1, file                   CH2.DOC\r"
@@ -148,8 +153,7 @@ TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
   };
 
   state_.ControlFileName = path("MISSING.CTL");
-  EXPECT_EQ(passes_failure([] {}),
-            "\nUnable to open control file " + path("MISSING.CTL") + "\n");
+  EXPECT_EQ(passes_failure([] {}), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
 
   // Gone before pass 2: pass 1 is complete, then the same message.
   state_.ControlFileName = path("BOOK.CTL");
