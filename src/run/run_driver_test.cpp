@@ -142,6 +142,16 @@ TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
   EXPECT_EQ(state_.PassNumber, 3);
 }
 
+// A folder opens but delivers no line: like an empty control file.
+TEST_F(RunDriverTest, ControlFileThatCannotBeReadEndsEachPass) {
+  fs::create_directory(path("FOLDER.CTL"));
+  state_.ControlFileName = path("FOLDER.CTL");
+  int calls = 0;
+  run_passes(state_, [&] { ++calls; });
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(console_.captured(), "");
+}
+
 TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
   const auto passes_failure = [&](const std::function<void()>& process_document) {
     try {
