@@ -1,5 +1,8 @@
-// Any loadable configuration block: dump it to settings text, compile that again, and
-// the program must treat the result exactly as it treats the original.
+// Any loadable configuration block that the settings format can express: dump it to
+// settings text, compile that again, and the program must treat the result exactly
+// as it treats the original. Two kinds of loadable file are outside the format: a
+// first lead-in of 0 (the compiler requires one) and a text that fills its whole
+// field with no 0 byte (one character over the compiler's limit).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +16,16 @@
 #include "config_equivalence.hpp"
 #include "settings.hpp"
 
+namespace {
+
+bool fills_a_text_field(const kelvidor::ConfigBlock& c) {
+  return c.toc_page_heading.size() > 80 || c.figure_list_page_heading.size() > 80 ||
+         c.table_list_page_heading.size() > 80 || c.figure_label.size() > 25 ||
+         c.table_label.size() > 25 || c.line_end.size() > 2;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;
   unsigned char block[kConfigBlockSize] = {};
@@ -20,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::memcpy(block + 1110, kConfigSignature, sizeof kConfigSignature);
   const std::span<const unsigned char, kConfigBlockSize> bytes(block);
   ConfigBlock original = decode_config_block(bytes);
+  if (original.lead_in_1 == 0 || fills_a_text_field(original)) return 0;
   try {
     resolve_attribute_sets(original);
   } catch (const FatalError&) {

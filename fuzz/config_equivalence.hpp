@@ -8,25 +8,19 @@ namespace kelvidor::fuzz {
 
 // True when the program treats the two resolved configurations identically: every
 // field it reads is equal, and each switch is equal in meaning (some are on when not
-// 0, others only when exactly 1). Table entries after the first 0 code, and codes of
-// a set after its first 0 byte, are never read.
+// 0, others only when exactly 1). The attribute table is read only through the sets,
+// so sets are equal when they resolve to the same sequences in the same order.
 inline bool same_meaning(const ConfigBlock& a, const ConfigBlock& b) {
-  std::size_t active = 0;
-  while (active < a.attribute_table.size() && a.attribute_table[active].code != 0) ++active;
-  for (std::size_t i = 0; i <= active && i < a.attribute_table.size(); ++i) {
-    const AttributeEntry& x = a.attribute_table[i];
-    const AttributeEntry& y = b.attribute_table[i];
-    if (x.code != y.code) return false;
-    if (x.code != 0 && (x.on_sequence != y.on_sequence || x.off_sequence != y.off_sequence)) {
-      return false;
-    }
-  }
   auto same_set = [&](const AttributeSet& x, const AttributeSet& y) {
-    for (std::size_t i = 0; i < x.codes.size(); ++i) {
-      if (x.codes[i] != y.codes[i]) return false;
-      if (x.codes[i] == 0) break;
+    for (std::size_t i = 0; i < x.entries.size(); ++i) {
+      const bool x_end = x.entries[i] == kNoAttribute;
+      if (x_end != (y.entries[i] == kNoAttribute)) return false;
+      if (x_end) return true;
+      const AttributeEntry& p = a.attribute_table[static_cast<std::size_t>(x.entries[i])];
+      const AttributeEntry& q = b.attribute_table[static_cast<std::size_t>(y.entries[i])];
+      if (p.on_sequence != q.on_sequence || p.off_sequence != q.off_sequence) return false;
     }
-    return x.entries == y.entries;
+    return true;
   };
   for (std::size_t i = 0; i < 9; ++i) {
     if (!same_set(a.toc_entry_attributes[i], b.toc_entry_attributes[i])) return false;
