@@ -20,20 +20,22 @@ void parse_command_line(RunState& state, int argc, char** argv) {
   state.SOptionValues.clear();
   if (argc < 2) invalid_command_line();
 
-  // An empty plain argument is still a control file name, so "given" is kept apart
-  // from the name itself.
   bool have_control_file = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    const char* slash = std::strchr(argument, '/');
+    // Options are value/letter, so only the last slash can start one; a slash with
+    // more after it than one letter belongs to a path such as books/BOOK.CTL.
+    const char* slash = std::strrchr(argument, '/');
+    if (slash != nullptr && slash[1] != '\0' && slash[2] != '\0') slash = nullptr;
     if (slash == nullptr) {
-      if (have_control_file) invalid_command_line();
+      // An empty argument names no file that could be opened.
+      if (have_control_file || argument[0] == '\0') invalid_command_line();
       state.ControlFileName = argument;
       have_control_file = true;
       continue;
     }
-    // Exactly one letter after the slash: "/" at the end and "X/CO" are both faults.
-    if (slash[1] == '\0' || slash[2] != '\0') invalid_command_line();
+    // A slash at the very end has no option letter.
+    if (slash[1] == '\0') invalid_command_line();
     std::string value(argument, slash);
     unsigned char letter = static_cast<unsigned char>(slash[1]);
     if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');

@@ -66,7 +66,11 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       // Empty values: an empty symbol listing name is still a request for a listing.
       {{"BOOK", "/O"}, Outcome{"BOOK", "VRX.CFG", "", {}}},
       {{"/c", "BOOK"}, Outcome{"BOOK", "", std::nullopt, {}}},
-      {{""}, Outcome{"", "VRX.CFG", std::nullopt, {}}},
+      // Values may be paths: only a last slash with one letter after it is an option.
+      {{"books/BOOK.CTL", "../cfg/my.cfg/c"},
+       Outcome{"books/BOOK.CTL", "../cfg/my.cfg", std::nullopt, {}}},
+      {{"A/B/C", "BOOK"}, Outcome{"BOOK", "A/B", std::nullopt, {}}},
+      {{"X.CFG/CO"}, Outcome{"X.CFG/CO", "VRX.CFG", std::nullopt, {}}},
       // Top-bit bytes and directory parts pass unchanged.
       {{"\xE9t\xE9.d/s", "..\\B\xC4.CTL"},
        Outcome{"..\\B\xC4.CTL", "VRX.CFG", std::nullopt, {"\xE9t\xE9.d"}}},
@@ -74,9 +78,10 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       // Faults.
       {{}, std::nullopt},
       {{"ONE.CTL", "TWO.CTL"}, std::nullopt},
+      {{""}, std::nullopt},
       {{"", "BOOK"}, std::nullopt},
-      {{"BOOK", "X.CFG/CO"}, std::nullopt},
-      {{"BOOK", "A/B/C"}, std::nullopt},
+      {{"BOOK", "X.CFG/CO"}, std::nullopt},  // a second plain argument
+      {{"BOOK", "A/B/"}, std::nullopt},
       {{"BOOK", "X.CFG/"}, std::nullopt},
       {{"BOOK", "/"}, std::nullopt},
       {{"BOOK", "X/Q"}, std::nullopt},

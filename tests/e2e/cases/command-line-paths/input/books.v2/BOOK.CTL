@@ -1,0 +1,1 @@
+books.v2/CH1.DOC
