@@ -9,33 +9,15 @@
 #include <string>
 
 #include "common/fatal_error.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
 
-class DocumentStreamsTest : public ::testing::Test {
+class DocumentStreamsTest : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("document_streams_test_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   // Names the document IN.DOC -> OUT.APN unless told otherwise.
   void name(const std::string& input, const std::string& output) {
     state_.InputFileName = path(input);
@@ -51,7 +33,6 @@ class DocumentStreamsTest : public ::testing::Test {
     return "(no error)";
   }
 
-  fs::path dir_;
   Console console_ = Console::capturing();
   RunState state_{console_};
 };

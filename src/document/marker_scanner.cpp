@@ -181,27 +181,21 @@ int MarkerScanner::handle_text(unsigned char c, unsigned char b) {
 }
 
 int MarkerScanner::handle_lead_in_1(unsigned char c, unsigned char b) {
-  if (config_.lead_in_2 == 0) return handle_command(c, b);
-  if (c == config_.lead_in_2) {
-    hold(b);
-    return ScanLeadIn2;
-  }
-  if (c == config_.lead_in_1) {
-    write_held_bytes();
-    hold(b);
-    return ScanLeadIn1;
-  }
-  if (c == kFormFeed) count_page();
-  write_held_bytes();
-  streams_.put_document_byte(b);
-  return ScanText;
+  return handle_lead_in(c, b, config_.lead_in_2, ScanLeadIn2);
 }
 
 int MarkerScanner::handle_lead_in_2(unsigned char c, unsigned char b) {
-  if (config_.lead_in_3 == 0) return handle_command(c, b);
-  if (c == config_.lead_in_3) {
+  return handle_lead_in(c, b, config_.lead_in_3, ScanCommand);
+}
+
+// After one or two lead-in characters: the next one (when there is a next one), a new
+// marker, or text after all.
+int MarkerScanner::handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in,
+                                  int next_state) {
+  if (next_lead_in == 0) return handle_command(c, b);
+  if (c == next_lead_in) {
     hold(b);
-    return ScanCommand;
+    return next_state;
   }
   if (c == config_.lead_in_1) {
     write_held_bytes();

@@ -65,6 +65,7 @@ class MarkerScanner {
   const HeldBytes& held() const { return held_; }
 
  private:
+  int handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in, int next_state);
   void hold(unsigned char b);
   void write_caption(bool figure);
   // The end-of-line work before the line-end byte: close CaptureText and, on a heading

@@ -13,6 +13,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -93,24 +94,8 @@ void set_flags(MarkerState& marker, const std::string& letters) {
   marker.number_reference = letters.find('N') != std::string::npos;
 }
 
-class MarkerScannerTest : public ::testing::Test {
+class MarkerScannerTest : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("marker_scanner_test_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string read(const std::string& name) const {
-    std::ifstream in(path(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-
   void name_document(const std::string& input) {
     std::ofstream(path("IN.DOC"), std::ios::binary) << input;
     state_.InputFileName = path("IN.DOC");
@@ -174,7 +159,6 @@ class MarkerScannerTest : public ::testing::Test {
   StringSink tables_;
   Listings listings_{toc_, figures_, tables_};
   DocumentStreams streams_{state_};
-  fs::path dir_;
 };
 
 // One row of the transition table: bytes fed from ScanText through dispatch, and what

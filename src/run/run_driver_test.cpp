@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/fatal_error.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -35,22 +36,8 @@ TEST(ListingFileName, StopsAtTheFirstFullStopOfTheLastComponent) {
   EXPECT_EQ(listing_file_name("BOOK.CTL", "TBL"), "BOOK.TBL");
 }
 
-class RunDriverTest : public ::testing::Test {
+class RunDriverTest : public test_support::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::path(::testing::TempDir()) /
-           (std::string("run_driver_test_") +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-  void write(const std::string& name, const std::string& bytes) const {
-    std::ofstream(path(name), std::ios::binary) << bytes;
-  }
-
   std::string open_failure() {
     ListingFile toc;
     ListingFile figures;
@@ -63,7 +50,6 @@ class RunDriverTest : public ::testing::Test {
     return "(no error)";
   }
 
-  fs::path dir_;
   Console console_ = Console::capturing();
   RunState state_{console_};
 };
