@@ -17,16 +17,17 @@
 #include "document/marker_scanner.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
+#include "settings.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {
 
 using namespace kelvidor;
 
+// The settings that `kelvidor-cfg init` writes, made busier: every number style,
+// chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
 ConfigBlock fixed_configuration() {
-  ConfigBlock config;
-  config.attribute_table[0] = {'B', "\x1b[1m", "\x1b[22m"};
-  config.attribute_table[1] = {'U', "\x1b[4m", "\x1b[24m"};
+  ConfigBlock config = cfg::default_config();
   for (int level = 0; level < 9; ++level) {
     config.level_styles[level] = {'.', static_cast<std::int8_t>(level % 5)};
   }
@@ -34,23 +35,11 @@ ConfigBlock fixed_configuration() {
   config.figure_caption_attributes.codes = {'U', 0, 0, 0, 0, 0};
   config.toc_entry_attributes[1].codes = {'B', 0, 0, 0, 0, 0};
   config.toc_depth = 9;
-  config.toc_indent = 1;
-  config.toc_full_number = 1;
   config.chapter_page_numbering = 1;
   config.figures_by_chapter = 1;
   config.toc_lines_per_page = 5;
   config.figure_list_lines_per_page = 4;
   config.table_list_lines_per_page = 3;
-  config.toc_text_column = 8;
-  config.figure_number_suffix = ':';
-  config.toc_page_heading = "Contents";
-  config.figure_list_page_heading = "Figures";
-  config.table_list_page_heading = "Tables";
-  config.figure_label = "Figure";
-  config.table_label = "Table";
-  config.line_end = "\r\n";
-  config.lead_in_1 = '.';
-  config.lead_in_2 = '.';
   resolve_attribute_sets(config);
   return config;
 }
