@@ -34,15 +34,18 @@ constexpr bool has_byte(std::uint64_t low_bits, std::uint64_t pattern) {
 }
 
 // The first byte at or after `at` that stops a run of text, or `end`. Eight bytes at a
-// time while none of them can stop the run, then byte by byte through the table.
+// time while none of them can stop the run, then byte by byte through the table. With
+// kLineEnds false only lead_in_1 and the form feed stop it (see copy_text_run).
+template <bool kLineEnds>
 const unsigned char* skip_ordinary_bytes(const unsigned char* at, const unsigned char* end,
                                          const bool* stops, std::uint64_t lead_in_pattern) {
   while (end - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
     const std::uint64_t low_bits = word & ~kHighBits;
-    if (has_byte(low_bits, lead_in_pattern) || has_byte(low_bits, kOnes * kCarriageReturn) ||
-        has_byte(low_bits, kOnes * kLineFeed) || has_byte(low_bits, kOnes * kFormFeed)) {
+    if (has_byte(low_bits, lead_in_pattern) || has_byte(low_bits, kOnes * kFormFeed)) break;
+    if (kLineEnds && (has_byte(low_bits, kOnes * kCarriageReturn) ||
+                      has_byte(low_bits, kOnes * kLineFeed))) {
       break;
     }
     at += 8;
@@ -61,6 +64,7 @@ MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
   for (int b = 0; b < 256; ++b) {
     const auto c = static_cast<unsigned char>(b & 0x7F);
     stops_[b] = c == config_.lead_in_1 || is_line_end(c);
+    stops_without_line_ends_[b] = c == config_.lead_in_1 || c == kFormFeed;
   }
 }
 
@@ -135,14 +139,21 @@ void MarkerScanner::copy_text_run() {
   const bool* const stops = stops_;
   const unsigned char lead_in_1 = config_.lead_in_1;
   const bool capturing = state_.marker.capturing;
+  // Outside a captured line, with CaptureText already closed and empty, a carriage
+  // return or line feed changes nothing at all, so the run need not stop for them.
+  // That is the common case, and it saves half the work of the word test.
+  const bool line_ends_change_nothing =
+      !capturing && state_.CaptureLength == 0 && state_.CaptureText[0] == 0;
   // A lead_in_1 that no decision character can match is replaced by a stop byte the
   // word test looks for anyway.
-  const std::uint64_t lead_in_pattern = kOnes * (lead_in_1 < 0x80 ? lead_in_1 : kCarriageReturn);
+  const std::uint64_t lead_in_pattern = kOnes * (lead_in_1 < 0x80 ? lead_in_1 : kFormFeed);
   const unsigned char* at = start;
   bool line_ended = false;
   int pages = 0;
   for (;;) {
-    at = skip_ordinary_bytes(at, end, stops, lead_in_pattern);
+    at = line_ends_change_nothing
+             ? skip_ordinary_bytes<false>(at, end, stops_without_line_ends_, lead_in_pattern)
+             : skip_ordinary_bytes<true>(at, end, stops, lead_in_pattern);
     if (at == end || (*at & 0x7F) == lead_in_1) break;
     // A line end outside a heading or caption line writes no entry and no attributes:
     // finish_line comes down to closing and emptying CaptureText, and the run goes on
