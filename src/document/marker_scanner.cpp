@@ -137,6 +137,7 @@ void MarkerScanner::copy_text_run() {
   // Copied into locals: the stores below are byte stores, which the compiler must
   // otherwise assume to change any member.
   const bool* const stops = stops_;
+  const bool* const stops_without_line_ends = stops_without_line_ends_;
   const unsigned char lead_in_1 = config_.lead_in_1;
   const bool capturing = state_.marker.capturing;
   // Outside a captured line, with CaptureText already closed and empty, a carriage
@@ -152,7 +153,7 @@ void MarkerScanner::copy_text_run() {
   int pages = 0;
   for (;;) {
     at = line_ends_change_nothing
-             ? skip_ordinary_bytes<false>(at, end, stops_without_line_ends_, lead_in_pattern)
+             ? skip_ordinary_bytes<false>(at, end, stops_without_line_ends, lead_in_pattern)
              : skip_ordinary_bytes<true>(at, end, stops, lead_in_pattern);
     if (at == end || (*at & 0x7F) == lead_in_1) break;
     // A line end outside a heading or caption line writes no entry and no attributes:
