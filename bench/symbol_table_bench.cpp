@@ -1,12 +1,11 @@
-// Defining and looking up many symbols: both must cost O(log n) per symbol, so the
-// time per operation may grow no faster than log N.
+// Defining and looking up many symbols: neither may walk the table, so the time per
+// operation may grow no faster than log N.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
-#include <utility>
 #include <unordered_set>
 #include <vector>
 
@@ -34,30 +33,6 @@ std::vector<std::string> random_names(std::size_t count, std::uint32_t seed) {
   return names;
 }
 
-// Mean number of name comparisons of a successful lookup (node depth + 1), from the
-// links of the nodes. Nodes are taken from the pool in order, so the first name
-// defined is node 0 of the pool.
-double mean_comparisons(const SymbolTable& table, const std::string& first_defined) {
-  const SymbolNode* pool = table.find_symbol(first_defined.c_str());
-  std::vector<bool> is_child(table.size(), false);
-  for (std::size_t i = 0; i < table.size(); ++i) {
-    if (pool[i].left != SymbolTable::kNoNode) is_child[pool[i].left] = true;
-    if (pool[i].right != SymbolTable::kNoNode) is_child[pool[i].right] = true;
-  }
-  const auto root = static_cast<std::uint32_t>(
-      std::find(is_child.begin(), is_child.end(), false) - is_child.begin());
-  std::vector<std::pair<std::uint32_t, int>> pending{{root, 1}};
-  double total = 0;
-  while (!pending.empty()) {
-    const auto [at, comparisons] = pending.back();
-    pending.pop_back();
-    total += comparisons;
-    if (pool[at].left != SymbolTable::kNoNode) pending.emplace_back(pool[at].left, comparisons + 1);
-    if (pool[at].right != SymbolTable::kNoNode) pending.emplace_back(pool[at].right, comparisons + 1);
-  }
-  return total / static_cast<double>(table.size());
-}
-
 void BM_DefineThenFindEach(benchmark::State& bench) {
   const auto count = static_cast<std::size_t>(bench.range(0));
   const std::vector<std::string> names = random_names(count, 20261222);
@@ -83,7 +58,7 @@ void BM_DefineThenFindEach(benchmark::State& bench) {
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   SymbolTable table(count);
   for (const std::string& name : names) table.define_symbol(state, config, name.c_str());
-  bench.counters["compares"] = mean_comparisons(table, names.front());
+  bench.counters["probes"] = table.mean_probes();
   bench.counters["node_bytes"] = static_cast<double>(sizeof(SymbolNode));
 }
 BENCHMARK(BM_DefineThenFindEach)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,33 +1,109 @@
 #include "symbols/symbol_table.hpp"
 
+#include <cstdint>
 #include <cstring>
-#include <new>
+#include <exception>
+#include <random>
 
-#include "common/compare_strings.hpp"
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
 
-SymbolTable::SymbolTable(std::size_t capacity) : capacity_(capacity) {
-  // Indices are 32 bits with one value kept for "no node"; a larger pool cannot be had.
-  if (capacity >= kNoNode) {
-    throw FatalError(messages::kInsufficientMemory);
+namespace {
+
+constexpr std::size_t kNameSize = sizeof(SymbolNode::name);
+
+std::uint64_t random_seed() {
+  try {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+  } catch (const std::exception&) {
+    // No entropy source: a fixed seed still gives a working table.
+    return 0x6A09E667F3BCC908;
   }
-  // Default-initialised: the nodes are filled only when they are taken.
-  pool_.reset(new (std::nothrow) SymbolNode[capacity]);
-  if (!pool_) throw FatalError(messages::kInsufficientMemory);
+}
+
+// The step of splitmix64: turns a seed into a stream of well-spread words.
+std::uint64_t next_random(std::uint64_t& state) {
+  std::uint64_t x = (state += 0x9E3779B97F4A7C15);
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EB;
+  return x ^ (x >> 31);
+}
+
+// Large blocks come straight from the system, so the parts of the pool and index
+// that a book never reaches cost no memory. Only the slots need to start as zeros;
+// the nodes are filled when they are taken.
+template <class T>
+T* take_zeroed(std::size_t count) {
+  return static_cast<T*>(std::calloc(count, sizeof(T)));
+}
+
+template <class T>
+T* take(std::size_t count) {
+  return count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
+}
+
+}  // namespace
+
+SymbolTable::SymbolTable(std::size_t capacity) : SymbolTable(capacity, random_seed()) {}
+
+SymbolTable::SymbolTable(std::size_t capacity, std::uint64_t seed) : capacity_(capacity) {
+  // Slots hold a 32-bit position plus one, so a pool larger than that cannot be had.
+  if (capacity >= 0xFFFFFFFF) throw FatalError(messages::kInsufficientMemory);
+  // Twice as many slots as nodes: a full table is half full, and a lookup then reads
+  // 1.5 slots on average.
+  slot_count_ = std::max<std::size_t>(2 * capacity, 2);
+  for (std::uint64_t& factor : factors_) factor = next_random(seed) | 1;
+
+  const std::size_t nodes = std::max<std::size_t>(capacity, 1);
+  pool_.reset(take<SymbolNode>(nodes));
+  slots_.reset(take_zeroed<Slot>(slot_count_));
+  order_.reset(take<std::uint32_t>(nodes));
+  if (!pool_ || !slots_ || !order_) throw FatalError(messages::kInsufficientMemory);
+}
+
+SymbolTable::Key SymbolTable::make_key(const char* name) {
+  // Gathered in registers: built in memory byte by byte and then read as words, the
+  // key would stall on store forwarding.
+  Key key;
+  std::size_t i = 0;
+  for (; i < 8 && name[i] != 0; ++i) {
+    key.head |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * i);
+  }
+  if (i == 8) {
+    for (; i < kNameSize && name[i] != 0; ++i) {
+      key.tail |= std::uint64_t{static_cast<unsigned char>(name[i])} << (8 * (i - 8));
+    }
+  }
+  key.length = i;
+  return key;
+}
+
+std::size_t SymbolTable::home_slot(const Key& key) const {
+  // Keyed multiply-add over the two words, then a multiply-xorshift round: names that
+  // differ in one character, wherever it is, land far apart. The top half of the
+  // hash is then scaled to the slot count without a division.
+  std::uint64_t hash = key.head * factors_[0] + key.tail * factors_[1];
+  hash = (hash ^ (hash >> 29)) * factors_[2];
+  return static_cast<std::size_t>(((hash >> 32) * slot_count_) >> 32);
+}
+
+std::size_t SymbolTable::find_slot(const Key& key) const {
+  // Linear probing: the next slot is most often in the same cache line.
+  for (std::size_t at = home_slot(key);; at = at + 1 == slot_count_ ? 0 : at + 1) {
+    const Slot& slot = slots_[at];
+    if (slot.node == 0 || (slot.head == key.head && slot.tail == key.tail)) return at;
+  }
 }
 
 const SymbolNode* SymbolTable::find_symbol(const char* name) const {
-  std::uint32_t at = root_;
-  while (at != kNoNode) {
-    const SymbolNode& node = pool_[at];
-    const int order = compare_strings(name, node.name);
-    if (order == 0) return &node;
-    at = order < 0 ? node.left : node.right;
-  }
-  return nullptr;
+  const Key key = make_key(name);
+  // Stored names have at most ten characters; a longer one is not there.
+  if (key.length == kNameSize) return nullptr;
+  const std::uint32_t node = slots_[find_slot(key)].node;
+  return node == 0 ? nullptr : &pool_[node - 1];
 }
 
 void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, const char* name) {
@@ -35,24 +111,29 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
 
   // Names come from the scanner with at most ten characters; anything longer is cut
   // here so that the name searched for is the name stored.
-  char key[sizeof(SymbolNode::name)] = {};
-  std::strncpy(key, name, sizeof key - 1);
+  Key key = make_key(name);
+  if (key.length == kNameSize) {
+    key.tail &= 0xFFFF;
+    key.length = kNameSize - 1;
+  }
+  char text[kNameSize] = {};
+  std::memcpy(text, name, key.length);
 
-  // One walk down serves both the duplicate check and the insertion. The duplicate
-  // check comes first: a second definition is reported even when the pool is full.
-  Path path;
-  if (find_path(key, path)) {
-    state.report(format_message(messages::kSymbolPreviouslyDefined, key,
+  // One probe serves both the duplicate check and the insertion. The duplicate check
+  // comes first: a second definition is reported even when the pool is full.
+  const std::size_t at = find_slot(key);
+  if (slots_[at].node != 0) {
+    state.report(format_message(messages::kSymbolPreviouslyDefined, text,
                                 state.InputFileName.c_str()));
     return;
   }
   if (size_ == capacity_) {
     state.report(
-        format_message(messages::kNoRoomForSymbol, key, state.InputFileName.c_str()));
+        format_message(messages::kNoRoomForSymbol, text, state.InputFileName.c_str()));
     return;
   }
 
-  const auto index = static_cast<std::uint32_t>(size_++);
+  const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
   if (config.chapter_page_numbering == 1) {
     node.page_major = state.LevelCounters[0];
@@ -78,109 +159,21 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   }
   // Every symbol goes into the listing.
   node.kind |= kListingMark;
-  std::memcpy(node.name, key, sizeof node.name);
-  insert_node(index, path);
+  std::memcpy(node.name, text, kNameSize);
+  slots_[at] = Slot{key.head, static_cast<std::uint32_t>(key.tail),
+                    static_cast<std::uint32_t>(index + 1)};
 }
 
-namespace {
-
-// Rotations of the subtree under p when it leans two levels to one side after an
-// insertion; they return the subtree's new top. `balance` is right height less left.
-std::uint32_t rotate_left_heavy(SymbolNode* pool, std::uint32_t p) {
-  SymbolNode& top = pool[p];
-  const std::uint32_t l = top.left;
-  SymbolNode& child = pool[l];
-  if (child.balance < 0) {
-    top.left = child.right;
-    child.right = p;
-    top.balance = 0;
-    child.balance = 0;
-    return l;
+double SymbolTable::mean_probes() const {
+  if (size_ == 0) return 0;
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < size_; ++i) {
+    const Key key = make_key(pool_[i].name);
+    const std::size_t home = home_slot(key);
+    const std::size_t at = find_slot(key);
+    total += (at >= home ? at - home : at + slot_count_ - home) + 1;
   }
-  const std::uint32_t lr = child.right;
-  SymbolNode& grand = pool[lr];
-  child.right = grand.left;
-  top.left = grand.right;
-  grand.left = l;
-  grand.right = p;
-  child.balance = grand.balance > 0 ? -1 : 0;
-  top.balance = grand.balance < 0 ? 1 : 0;
-  grand.balance = 0;
-  return lr;
-}
-
-std::uint32_t rotate_right_heavy(SymbolNode* pool, std::uint32_t p) {
-  SymbolNode& top = pool[p];
-  const std::uint32_t r = top.right;
-  SymbolNode& child = pool[r];
-  if (child.balance > 0) {
-    top.right = child.left;
-    child.left = p;
-    top.balance = 0;
-    child.balance = 0;
-    return r;
-  }
-  const std::uint32_t rl = child.left;
-  SymbolNode& grand = pool[rl];
-  child.left = grand.right;
-  top.right = grand.left;
-  grand.right = r;
-  grand.left = p;
-  child.balance = grand.balance < 0 ? 1 : 0;
-  top.balance = grand.balance > 0 ? -1 : 0;
-  grand.balance = 0;
-  return rl;
-}
-
-}  // namespace
-
-bool SymbolTable::find_path(const char* name, Path& path) const {
-  path.depth = 0;
-  for (std::uint32_t at = root_; at != kNoNode; ++path.depth) {
-    const int order = compare_strings(name, pool_[at].name);
-    if (order == 0) return true;
-    path.nodes[path.depth] = at;
-    path.went_right[path.depth] = order > 0;
-    at = order > 0 ? pool_[at].right : pool_[at].left;
-  }
-  return false;
-}
-
-// Hangs the node below the end of the path, then goes back up mending balances
-// until a subtree stops growing.
-void SymbolTable::insert_node(std::uint32_t index, const Path& path) {
-  SymbolNode* const pool = pool_.get();
-  SymbolNode& fresh = pool[index];
-  fresh.left = kNoNode;
-  fresh.right = kNoNode;
-  fresh.balance = 0;
-
-  const std::uint32_t* const nodes = path.nodes;
-  const bool* const went_right = path.went_right;
-  const int depth = path.depth;
-  if (depth == 0) {
-    root_ = index;
-    return;
-  }
-  SymbolNode& parent = pool[nodes[depth - 1]];
-  (went_right[depth - 1] ? parent.right : parent.left) = index;
-
-  for (int i = depth - 1; i >= 0; --i) {
-    SymbolNode& node = pool[nodes[i]];
-    node.balance = static_cast<std::int8_t>(node.balance + (went_right[i] ? 1 : -1));
-    if (node.balance == 0) return;  // the shorter side caught up: height unchanged
-    if (node.balance == 1 || node.balance == -1) continue;  // grew by one: go on up
-    const std::uint32_t top =
-        node.balance < 0 ? rotate_left_heavy(pool, nodes[i]) : rotate_right_heavy(pool, nodes[i]);
-    // After an insertion a rotation restores the subtree's former height.
-    if (i == 0) {
-      root_ = top;
-    } else {
-      SymbolNode& above = pool[nodes[i - 1]];
-      (went_right[i - 1] ? above.right : above.left) = top;
-    }
-    return;
-  }
+  return static_cast<double>(total) / static_cast<double>(size_);
 }
 
 SymbolTable init_symbol_table(RunState& state, std::size_t capacity) {

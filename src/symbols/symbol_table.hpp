@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 
+#include "common/compare_strings.hpp"
 #include "common/run_state.hpp"
 #include "config/config_block.hpp"
 
@@ -15,12 +18,7 @@ struct SymbolNode {
   std::int16_t page_major;  // chapter with chapter-page numbering, else the page
   std::int16_t page_minor;  // page with chapter-page numbering, else 0
   unsigned char kind;       // 'P', 'F' or 'T'; top bit: the listing mark
-  char name[11];            // 1 to 10 characters and a NUL
-  // Links of the ordered index over the pool (an AVL tree, see symbol_table.cpp). The
-  // balance sits in the byte after the name so that a node takes 44 bytes.
-  std::int8_t balance;  // height of the right subtree less that of the left: -1, 0 or 1
-  std::uint32_t left;   // pool index, or SymbolTable::kNoNode
-  std::uint32_t right;
+  char name[11];            // 1 to 10 characters, then NULs to the end
 };
 
 // The pool is sized from this fixed budget at start-up: far more than any real book.
@@ -28,16 +26,21 @@ inline constexpr std::size_t kSymbolPoolCapacity = 250000;
 
 inline constexpr unsigned char kListingMark = 0x80;
 
-// Defined symbols in ascending compare_strings order of their names, first
-// definition kept. The pool is one allocation; defining a symbol allocates nothing,
-// and define and lookup cost O(log n).
+// Defined symbols, visited in ascending compare_strings order of their names, first
+// definition kept. The pool and its index are taken once at start-up; defining a
+// symbol allocates nothing.
+//
+// The index is a hash table, not a search tree: a lookup reads one slot (rarely the
+// next as well) whatever the size of the book, where a tree walk takes log2 n
+// dependent steps that each miss the cache once the book is big. The order is
+// needed only for the listing, which sorts once at the end of the run.
 class SymbolTable {
  public:
-  static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
-
-  // Takes the pool in one allocation; throws FatalError "Insufficient memory..." when
-  // it cannot be had.
+  // Takes the pool and the index; throws FatalError "Insufficient memory..." when
+  // they cannot be had. The seed keys the hash. By default it is drawn at random, so
+  // that no document can be written to crowd its names into one run of slots.
   explicit SymbolTable(std::size_t capacity);
+  SymbolTable(std::size_t capacity, std::uint64_t seed);
 
   std::size_t capacity() const { return capacity_; }
   std::size_t size() const { return size_; }
@@ -52,45 +55,54 @@ class SymbolTable {
   template <class Visit>
   void for_each(Visit&& visit) const;
 
- private:
-  // An AVL tree of n nodes is less than 1.45 log2(n + 2) high: 48 levels cover every
-  // pool that 32-bit indices can address.
-  static constexpr int kMaxHeight = 48;
+  // Mean number of slots a lookup of a defined name reads: 1 at best.
+  double mean_probes() const;
 
-  // The nodes passed on the way down from the root, and the side taken at each.
-  struct Path {
-    std::uint32_t nodes[kMaxHeight];
-    bool went_right[kMaxHeight];
-    int depth;
+ private:
+  struct Free {
+    void operator()(void* memory) const { std::free(memory); }
   };
 
-  // Walks down towards the name: true when it is there; otherwise the path leads to
-  // the empty place where it belongs.
-  bool find_path(const char* name, Path& path) const;
-  void insert_node(std::uint32_t index, const Path& path);
+  // A name as two words: its first eight bytes and the rest, NUL padded.
+  struct Key {
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    std::size_t length = 0;  // 0 to 11; 11 stands for any longer name
+  };
+  static Key make_key(const char* name);
 
-  std::unique_ptr<SymbolNode[]> pool_;
+  // A slot keeps the whole key, so that probing never reads a node, and the node's
+  // pool position plus one (0: an empty slot).
+  struct Slot {
+    std::uint64_t head;
+    std::uint32_t tail;  // a stored name's tail has at most two bytes
+    std::uint32_t node;
+  };
+
+  // The slot holding the name, or the empty slot where it belongs.
+  std::size_t find_slot(const Key& key) const;
+  std::size_t home_slot(const Key& key) const;
+
+  std::unique_ptr<SymbolNode[], Free> pool_;
+  std::unique_ptr<Slot[], Free> slots_;
+  // Room for the listing's sort, taken with the pool so that the end of the run needs
+  // no allocation that could fail.
+  std::unique_ptr<std::uint32_t[], Free> order_;
   std::size_t capacity_;
-  std::size_t size_ = 0;  // nodes are taken from the pool in order
-  std::uint32_t root_ = kNoNode;
+  std::size_t slot_count_ = 2;
+  std::uint64_t factors_[3] = {1, 1, 1};  // of the hash: odd, drawn from the seed
+  std::size_t size_ = 0;               // nodes are taken from the pool in order
 };
 
 template <class Visit>
 void SymbolTable::for_each(Visit&& visit) const {
-  // In-order walk with an explicit stack of the nodes whose right side is still due.
-  std::uint32_t stack[kMaxHeight];
-  int depth = 0;
-  std::uint32_t at = root_;
-  for (;;) {
-    while (at != kNoNode) {
-      stack[depth++] = at;
-      at = pool_[at].left;
-    }
-    if (depth == 0) return;
-    const SymbolNode& node = pool_[stack[--depth]];
-    visit(node);
-    at = node.right;
-  }
+  std::uint32_t* const order = order_.get();
+  for (std::size_t i = 0; i < size_; ++i) order[i] = static_cast<std::uint32_t>(i);
+  const SymbolNode* const pool = pool_.get();
+  std::sort(order, order + size_, [pool](std::uint32_t a, std::uint32_t b) {
+    return compare_strings(pool[a].name, pool[b].name) < 0;
+  });
+  for (std::size_t i = 0; i < size_; ++i) visit(pool[order[i]]);
 }
 
 // Reports the room ("Room for %d symbol table entries\n\n") and takes the pool.

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/compare_strings.hpp"
@@ -52,12 +53,13 @@ TEST_F(SymbolTableTest, APoolBeyondTheIndexRangeCannotBeHad) {
 }
 
 TEST_F(SymbolTableTest, WalksInCompareStringsOrder) {
-  SymbolTable table(10);
-  for (const char* name : {"AB", "A_", "A1", "B0", "A-1", "AZ", "A", "_", "0", "-"}) {
+  SymbolTable table(11);
+  for (const char* name : {"AB", "A_", "A1", "B0", "A-1", "AZ", "A", "_", "0", "-", "A\xE9"}) {
     table.define_symbol(state, config, name);
   }
-  EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"-", "0", "A", "A-1", "A1", "AB",
-                                                             "AZ", "A_", "B0", "_"}));
+  // Bytes are signed: 0xE9 sorts before every other byte, the end of a name included.
+  EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"-", "0", "A\xE9", "A", "A-1", "A1",
+                                                             "AB", "AZ", "A_", "B0", "_"}));
   EXPECT_EQ(console.captured(), "");
   EXPECT_EQ(table.find_symbol("A-"), nullptr);
   EXPECT_EQ(table.find_symbol("A1B"), nullptr);
@@ -71,54 +73,66 @@ TEST_F(SymbolTableTest, AnEmptyTableFindsNothingAndVisitsNothing) {
   EXPECT_TRUE(names_in_order(table).empty());
 }
 
-// The index must stay a balanced search tree whatever the order of definition:
-// ascending and descending runs are the worst case for a plain tree.
-TEST_F(SymbolTableTest, TheIndexStaysBalancedForAnyOrderOfDefinition) {
-  constexpr int kCount = 3000;
-  std::vector<std::string> names;
-  for (int i = 0; i < kCount; ++i) {
-    std::string digits = std::to_string(i);
-    names.push_back("S" + std::string(5 - digits.size(), '0') + digits);
+// The name for i from a pattern: its '#' places take the base-36 digits of i.
+std::string patterned_name(const std::string& pattern, int i) {
+  static constexpr char kDigits[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+  std::string name = pattern;
+  for (auto place = name.rbegin(); place != name.rend(); ++place) {
+    if (*place != '#') continue;
+    *place = kDigits[i % 36];
+    i /= 36;
   }
-  std::vector<std::string> shuffled = names;
-  std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
-  std::vector<std::string> descending(names.rbegin(), names.rend());
+  return name;
+}
 
-  for (const auto* order : {&names, &descending, &shuffled}) {
-    SymbolTable table(kCount);
-    for (const std::string& name : *order) table.define_symbol(state, config, name.c_str());
-    ASSERT_EQ(table.size(), static_cast<std::size_t>(kCount));
-    EXPECT_EQ(names_in_order(table), names);
-    for (const std::string& name : names) {
-      const SymbolNode* node = table.find_symbol(name.c_str());
-      ASSERT_NE(node, nullptr) << name;
-      EXPECT_EQ(node->name, name);
-    }
+// Book names share long prefixes and differ in one or a few places, anywhere in the
+// name. The hash must spread every such family, whatever the seed and the order of
+// definition, or lookups turn into walks along one crowded run of slots.
+TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
+  const std::pair<const char*, int> families[] = {
+      {"S#####", 3000},      // counted at the end of the first eight bytes
+      {"CHAPTER-##", 1296},  // only the last two bytes differ
+      {"ABCDEFG###", 3000},  // the differing bytes straddle the eighth
+      {"####-TBL", 3000},    // counted at the front
+  };
+  for (const auto& [pattern, count] : families) {
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) names.push_back(patterned_name(pattern, i));
+    std::vector<std::string> shuffled = names;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
+    std::vector<std::string> descending(names.rbegin(), names.rend());
 
-    // Nodes are taken from the pool in order, so the first name defined is node 0.
-    const SymbolNode* pool = table.find_symbol(order->front().c_str());
-    // Height of each subtree, checking the balance stored in every node on the way.
-    auto height = [&](auto& self, std::uint32_t at) -> int {
-      if (at == SymbolTable::kNoNode) return 0;
-      const SymbolNode& node = pool[at];
-      const int left = self(self, node.left);
-      const int right = self(self, node.right);
-      EXPECT_EQ(node.balance, right - left) << node.name;
-      EXPECT_LE(std::abs(right - left), 1) << node.name;
-      return 1 + std::max(left, right);
-    };
-    // The root is the one node that no other node points to.
-    std::vector<bool> is_child(kCount, false);
-    for (int i = 0; i < kCount; ++i) {
-      if (pool[i].left != SymbolTable::kNoNode) is_child[pool[i].left] = true;
-      if (pool[i].right != SymbolTable::kNoNode) is_child[pool[i].right] = true;
+    for (const std::uint64_t seed : {1, 2, 3}) {
+      for (const auto* order : {&names, &descending, &shuffled}) {
+        SCOPED_TRACE(testing::Message() << pattern << ", seed " << seed);
+        SymbolTable table(names.size(), seed);
+        for (const std::string& name : *order) table.define_symbol(state, config, name.c_str());
+        ASSERT_EQ(table.size(), names.size());
+        for (const std::string& name : names) {
+          const SymbolNode* node = table.find_symbol(name.c_str());
+          ASSERT_NE(node, nullptr) << name;
+          EXPECT_EQ(node->name, name);
+        }
+        // A full table is half full: a good spread reads 1.5 slots per lookup.
+        EXPECT_LT(table.mean_probes(), 2.0);
+        // Digits sort before letters both ways, so the pattern order is the order.
+        EXPECT_EQ(names_in_order(table), names);
+      }
     }
-    const auto root = static_cast<std::uint32_t>(
-        std::find(is_child.begin(), is_child.end(), false) - is_child.begin());
-    EXPECT_EQ(std::count(is_child.begin(), is_child.end(), false), 1);
-    // An AVL tree of 3000 nodes is at most 16 high; a perfectly balanced one is 12.
-    EXPECT_LE(height(height, root), 16);
   }
+  EXPECT_EQ(console.captured(), "");
+}
+
+TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
+  SymbolTable table(3);
+  table.define_symbol(state, config, "ABCDEFGHIJKL");
+  table.define_symbol(state, config, "ABCDEFGHIJ");
+  EXPECT_EQ(console.captured(), "\nSymbol ABCDEFGHIJ in file CHAP1.DOC was previously defined\n");
+  ASSERT_NE(table.find_symbol("ABCDEFGHIJ"), nullptr);
+  EXPECT_STREQ(table.find_symbol("ABCDEFGHIJ")->name, "ABCDEFGHIJ");
+  EXPECT_EQ(table.find_symbol("ABCDEFGHIJK"), nullptr);
+  EXPECT_EQ(table.find_symbol("ABCDEFGHI"), nullptr);
+  EXPECT_EQ(table.find_symbol(""), nullptr);
 }
 
 TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinition) {
