@@ -13,6 +13,9 @@ namespace kelvidor {
 namespace {
 
 constexpr std::size_t kNameSize = sizeof(SymbolNode::name);
+// A book with up to a thousand symbols keeps its index in these first slots, 32
+// kilobytes; a bigger one moves it once into the whole room.
+constexpr std::size_t kFirstSlots = 2048;
 
 std::uint64_t random_seed() {
   try {
@@ -54,12 +57,13 @@ SymbolTable::SymbolTable(std::size_t capacity, std::uint64_t seed) : capacity_(c
   if (capacity >= 0xFFFFFFFF) throw FatalError(messages::kInsufficientMemory);
   // Twice as many slots as nodes: a full table is half full, and a lookup then reads
   // 1.5 slots on average.
-  slot_count_ = std::max<std::size_t>(2 * capacity, 2);
+  slot_room_ = std::max<std::size_t>(2 * capacity, 2);
+  slot_count_ = std::min<std::size_t>(slot_room_, kFirstSlots);
   for (std::uint64_t& factor : factors_) factor = next_random(seed) | 1;
 
   const std::size_t nodes = std::max<std::size_t>(capacity, 1);
   pool_.reset(take<SymbolNode>(nodes));
-  slots_.reset(take_zeroed<Slot>(slot_count_));
+  slots_.reset(take_zeroed<Slot>(slot_room_));
   order_.reset(take<std::uint32_t>(nodes));
   if (!pool_ || !slots_ || !order_) throw FatalError(messages::kInsufficientMemory);
 }
@@ -81,6 +85,16 @@ SymbolTable::Key SymbolTable::make_key(const char* name) {
   return key;
 }
 
+SymbolTable::Key SymbolTable::stored_key(const SymbolNode& node) {
+  // A stored name is NUL padded to its eleventh byte, which is always NUL.
+  Key key;
+  std::memcpy(&key.head, node.name, sizeof key.head);
+  std::uint16_t tail;
+  std::memcpy(&tail, node.name + sizeof key.head, sizeof tail);
+  key.tail = tail;
+  return key;
+}
+
 std::size_t SymbolTable::home_slot(const Key& key) const {
   // Keyed multiply-add over the two words, then a multiply-xorshift round: names that
   // differ in one character, wherever it is, land far apart. The top half of the
@@ -95,6 +109,17 @@ std::size_t SymbolTable::find_slot(const Key& key) const {
   for (std::size_t at = home_slot(key);; at = at + 1 == slot_count_ ? 0 : at + 1) {
     const Slot& slot = slots_[at];
     if (slot.node == 0 || (slot.head == key.head && slot.tail == key.tail)) return at;
+  }
+}
+
+void SymbolTable::grow_slots() {
+  // The slots beyond those in use have never been written and are still zero.
+  std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
+  slot_count_ = slot_room_;
+  for (std::size_t i = 0; i < size_; ++i) {
+    const Key key = stored_key(pool_[i]);
+    slots_[find_slot(key)] = Slot{key.head, static_cast<std::uint32_t>(key.tail),
+                                  static_cast<std::uint32_t>(i + 1)};
   }
 }
 
@@ -121,7 +146,7 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
 
   // One probe serves both the duplicate check and the insertion. The duplicate check
   // comes first: a second definition is reported even when the pool is full.
-  const std::size_t at = find_slot(key);
+  std::size_t at = find_slot(key);
   if (slots_[at].node != 0) {
     state.report(format_message(messages::kSymbolPreviouslyDefined, text,
                                 state.InputFileName.c_str()));
@@ -133,6 +158,10 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
     return;
   }
 
+  if (2 * (size_ + 1) > slot_count_ && slot_count_ < slot_room_) {
+    grow_slots();
+    at = find_slot(key);
+  }
   const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
   if (config.chapter_page_numbering == 1) {
@@ -168,7 +197,7 @@ double SymbolTable::mean_probes() const {
   if (size_ == 0) return 0;
   std::size_t total = 0;
   for (std::size_t i = 0; i < size_; ++i) {
-    const Key key = make_key(pool_[i].name);
+    const Key key = stored_key(pool_[i]);
     const std::size_t home = home_slot(key);
     const std::size_t at = find_slot(key);
     total += (at >= home ? at - home : at + slot_count_ - home) + 1;

@@ -70,6 +70,7 @@ class SymbolTable {
     std::size_t length = 0;  // 0 to 11; 11 stands for any longer name
   };
   static Key make_key(const char* name);
+  static Key stored_key(const SymbolNode& node);
 
   // A slot keeps the whole key, so that probing never reads a node, and the node's
   // pool position plus one (0: an empty slot).
@@ -82,6 +83,8 @@ class SymbolTable {
   // The slot holding the name, or the empty slot where it belongs.
   std::size_t find_slot(const Key& key) const;
   std::size_t home_slot(const Key& key) const;
+  // Moves the index from the first slots into the whole room.
+  void grow_slots();
 
   std::unique_ptr<SymbolNode[], Free> pool_;
   std::unique_ptr<Slot[], Free> slots_;
@@ -89,7 +92,10 @@ class SymbolTable {
   // no allocation that could fail.
   std::unique_ptr<std::uint32_t[], Free> order_;
   std::size_t capacity_;
-  std::size_t slot_count_ = 2;
+  // The slots are taken for a full pool, but a small book uses only the first few,
+  // so that its index stays small in memory and in cache.
+  std::size_t slot_room_ = 2;
+  std::size_t slot_count_ = 2;  // in use: the first slot_count_ of slot_room_
   std::uint64_t factors_[3] = {1, 1, 1};  // of the hash: odd, drawn from the seed
   std::size_t size_ = 0;               // nodes are taken from the pool in order
 };

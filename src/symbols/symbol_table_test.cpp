@@ -117,10 +117,16 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
         EXPECT_LT(table.mean_probes(), 2.0);
         // Digits sort before letters both ways, so the pattern order is the order.
         EXPECT_EQ(names_in_order(table), names);
+        // The index has moved out of its first slots by now; the first definition
+        // is still the one kept.
+        table.define_symbol(state, config, order->front().c_str());
+        EXPECT_EQ(table.size(), names.size());
       }
     }
   }
-  EXPECT_EQ(console.captured(), "");
+  EXPECT_EQ(std::count(console.captured().begin(), console.captured().end(), '\n'), 4 * 3 * 3 * 2);
+  EXPECT_NE(console.captured().find("\nSymbol 0000-TBL in file CHAP1.DOC was previously defined\n"),
+            std::string::npos);
 }
 
 TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
