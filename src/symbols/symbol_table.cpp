@@ -17,6 +17,20 @@ constexpr std::size_t kNameSize = sizeof(SymbolNode::name);
 // kilobytes; a bigger one moves it once into the whole room.
 constexpr std::size_t kFirstSlots = 2048;
 
+// Bytes of a name as a word, the first in the lowest bits, on any byte order. With
+// a constant count the compiler makes one load or store of these loops.
+std::uint64_t load_bytes(const char* bytes, int count) {
+  std::uint64_t word = 0;
+  for (int i = 0; i < count; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(bytes[i])} << (8 * i);
+  }
+  return word;
+}
+
+void store_bytes(char* bytes, std::uint64_t word, int count) {
+  for (int i = 0; i < count; ++i) bytes[i] = static_cast<char>(word >> (8 * i));
+}
+
 std::uint64_t random_seed() {
   try {
     std::random_device device;
@@ -88,10 +102,8 @@ SymbolTable::Key SymbolTable::make_key(const char* name) {
 SymbolTable::Key SymbolTable::stored_key(const SymbolNode& node) {
   // A stored name is NUL padded to its eleventh byte, which is always NUL.
   Key key;
-  std::memcpy(&key.head, node.name, sizeof key.head);
-  std::uint16_t tail;
-  std::memcpy(&tail, node.name + sizeof key.head, sizeof tail);
-  key.tail = tail;
+  key.head = load_bytes(node.name, 8);
+  key.tail = load_bytes(node.name + 8, 2);
   return key;
 }
 
@@ -141,8 +153,11 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
     key.tail &= 0xFFFF;
     key.length = kNameSize - 1;
   }
-  char text[kNameSize] = {};
-  std::memcpy(text, name, key.length);
+  // The stored name, NUL padded, straight from the key's words.
+  char text[kNameSize];
+  store_bytes(text, key.head, 8);
+  store_bytes(text + 8, key.tail, 2);
+  text[kNameSize - 1] = 0;
 
   // One probe serves both the duplicate check and the insertion. The duplicate check
   // comes first: a second definition is reported even when the pool is full.
@@ -182,9 +197,8 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
     node.numbers[1] = state.TableNumbers[1];
   } else {
     node.kind = 'P';
-    for (std::size_t i = 0; i < state.LevelCounters.size(); ++i) {
-      node.numbers[i] = state.LevelCounters[i];
-    }
+    static_assert(sizeof node.numbers == sizeof state.LevelCounters);
+    std::memcpy(node.numbers, state.LevelCounters.data(), sizeof node.numbers);
   }
   // Every symbol goes into the listing.
   node.kind |= kListingMark;
