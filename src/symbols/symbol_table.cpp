@@ -124,14 +124,18 @@ std::size_t SymbolTable::find_slot(const Key& key) const {
   }
 }
 
+void SymbolTable::fill_slot(std::size_t at, const Key& key, std::size_t index) {
+  slots_[at] =
+      Slot{key.head, static_cast<std::uint32_t>(key.tail), static_cast<std::uint32_t>(index + 1)};
+}
+
 void SymbolTable::grow_slots() {
   // The slots beyond those in use have never been written and are still zero.
   std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
   slot_count_ = slot_room_;
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
-    slots_[find_slot(key)] = Slot{key.head, static_cast<std::uint32_t>(key.tail),
-                                  static_cast<std::uint32_t>(i + 1)};
+    fill_slot(find_slot(key), key, i);
   }
 }
 
@@ -163,13 +167,12 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   // comes first: a second definition is reported even when the pool is full.
   std::size_t at = find_slot(key);
   if (slots_[at].node != 0) {
-    state.report(format_message(messages::kSymbolPreviouslyDefined, text,
-                                state.InputFileName.c_str()));
+    state.report(
+        format_message(messages::kSymbolPreviouslyDefined, text, state.InputFileName.c_str()));
     return;
   }
   if (size_ == capacity_) {
-    state.report(
-        format_message(messages::kNoRoomForSymbol, text, state.InputFileName.c_str()));
+    state.report(format_message(messages::kNoRoomForSymbol, text, state.InputFileName.c_str()));
     return;
   }
 
@@ -203,8 +206,7 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   // Every symbol goes into the listing.
   node.kind |= kListingMark;
   std::memcpy(node.name, text, kNameSize);
-  slots_[at] = Slot{key.head, static_cast<std::uint32_t>(key.tail),
-                    static_cast<std::uint32_t>(index + 1)};
+  fill_slot(at, key, index);
 }
 
 double SymbolTable::mean_probes() const {

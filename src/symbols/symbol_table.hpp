@@ -83,6 +83,8 @@ class SymbolTable {
   // The slot holding the name, or the empty slot where it belongs.
   std::size_t find_slot(const Key& key) const;
   std::size_t home_slot(const Key& key) const;
+  // Points the empty slot `at` at the node in pool position `index`.
+  void fill_slot(std::size_t at, const Key& key, std::size_t index);
   // Moves the index from the first slots into the whole room.
   void grow_slots();
 
@@ -95,9 +97,9 @@ class SymbolTable {
   // The slots are taken for a full pool, but a small book uses only the first few,
   // so that its index stays small in memory and in cache.
   std::size_t slot_room_ = 2;
-  std::size_t slot_count_ = 2;  // in use: the first slot_count_ of slot_room_
+  std::size_t slot_count_ = 2;            // in use: the first slot_count_ of slot_room_
   std::uint64_t factors_[3] = {1, 1, 1};  // of the hash: odd, drawn from the seed
-  std::size_t size_ = 0;               // nodes are taken from the pool in order
+  std::size_t size_ = 0;                  // nodes are taken from the pool in order
 };
 
 template <class Visit>
