@@ -1,15 +1,23 @@
 #!/usr/bin/env python3
 """Runs one end-to-end case of kelvidor and compares everything it did.
 
-usage: run_case.py KELVIDOR KELVIDOR_CFG CASE_DIR SETTINGS_DIR
+usage: run_case.py KELVIDOR KELVIDOR_CFG KELVIDOR_CHECK CASE_DIR SETTINGS_DIR
+(KELVIDOR_CFG and KELVIDOR_CHECK may be "-" when they were not built)
 
 A case folder holds:
+  program          optional; the program to run: kelvidor (the default), kelvidor-cfg or
+                   kelvidor-check
   args             the command-line arguments, one per line (empty file: none)
+  command          optional, instead of args: a bash script run in the temporary folder
+                   as the case (for pipes and closed descriptors), with the programs in
+                   $KELVIDOR, $KELVIDOR_CFG and $KELVIDOR_CHECK (wrapper included)
+  stdin            optional; the bytes given on standard input (default: none)
   input/           files copied into a fresh temporary folder before the run
   config           optional; lines "TARGET SETTINGS.toml": compile SETTINGS_DIR/SETTINGS.toml
                    with "kelvidor-cfg compile" into TARGET of the temporary folder
   setup            optional bash script run in the temporary folder before the run
   expected/stdout  the exact bytes printed
+  expected/stderr  optional; the exact bytes on standard error (without it, none)
   expected/status  the exit status, a decimal number and a line feed
   expected/files/  every file the run writes, byte for byte
 
@@ -138,7 +146,13 @@ def compare(case_dir, before, after, stdout, stderr, status):
     if str(status) != expected_status:
         failures.append("exit status: expected %s, got %d" % (expected_status, status))
 
-    if stderr:
+    stderr_path = os.path.join(expected_dir, "stderr")
+    if os.path.exists(stderr_path):
+        expected_stderr = read_bytes(stderr_path)
+        if stderr != expected_stderr:
+            failures.append(describe_difference("standard error", expected_stderr, stderr))
+            failures.append("  actual standard error: %r" % stderr)
+    elif stderr:
         failures.append("unexpected standard error output:\n"
                         + stderr.decode(errors="replace"))
 
@@ -169,11 +183,14 @@ def compare(case_dir, before, after, stdout, stderr, status):
 
 
 def main():
-    if len(sys.argv) != 5:
+    if len(sys.argv) != 6:
         print(__doc__)
         return 2
-    kelvidor, kelvidor_cfg, case_dir, settings_dir = sys.argv[1:]
-    kelvidor = os.path.abspath(kelvidor)
+    kelvidor, kelvidor_cfg, kelvidor_check, case_dir, settings_dir = sys.argv[1:]
+    programs = {"kelvidor": os.path.abspath(kelvidor)}
+    for program, path in (("kelvidor-cfg", kelvidor_cfg), ("kelvidor-check", kelvidor_check)):
+        if path not in ("", "-"):
+            programs[program] = os.path.abspath(path)
     case_dir = os.path.abspath(case_dir)
     settings_dir = os.path.abspath(settings_dir)
     name = os.path.basename(case_dir.rstrip("/"))
@@ -188,13 +205,33 @@ def main():
             return 1
         before = snapshot(work)
         wrapper = shlex.split(os.environ.get("KELVIDOR_E2E_WRAPPER", ""))
-        command = wrapper + [kelvidor] + read_args(case_dir)
+        program = "kelvidor"
+        program_file = os.path.join(case_dir, "program")
+        if os.path.exists(program_file):
+            program = read_bytes(program_file).decode().strip()
+        if program not in programs:
+            print("case %s: needs %s, which was not built" % (name, program))
+            return 1
+        stdin_file = os.path.join(case_dir, "stdin")
+        stdin_bytes = read_bytes(stdin_file) if os.path.exists(stdin_file) else b""
+        command_file = os.path.join(case_dir, "command")
+        environment = None
+        if os.path.exists(command_file):
+            environment = dict(os.environ)
+            for variable, key in (("KELVIDOR", "kelvidor"), ("KELVIDOR_CFG", "kelvidor-cfg"),
+                                  ("KELVIDOR_CHECK", "kelvidor-check")):
+                if key in programs:
+                    environment[variable] = " ".join(
+                        shlex.quote(part) for part in wrapper + [programs[key]])
+            command = ["bash", "-u", command_file]
+        else:
+            command = wrapper + [programs[program]] + read_args(case_dir)
         try:
-            result = subprocess.run(command, cwd=work, stdin=subprocess.DEVNULL,
+            result = subprocess.run(command, cwd=work, input=stdin_bytes, env=environment,
                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                     timeout=TIMEOUT_SECONDS)
         except subprocess.TimeoutExpired:
-            print("case %s: kelvidor did not finish in %d seconds" % (name, TIMEOUT_SECONDS))
+            print("case %s: %s did not finish in %d seconds" % (name, program, TIMEOUT_SECONDS))
             return 1
         after = snapshot(work)
         failures = compare(case_dir, before, after, result.stdout, result.stderr,
