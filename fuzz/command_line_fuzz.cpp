@@ -6,9 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
 #include "common/messages.hpp"
-#include "common/run_state.hpp"
 #include "fuzz_support.hpp"
 #include "run/command_line.hpp"
 
@@ -25,16 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (size > 0) words.push_back(word);
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
+  std::vector<const char*> argv;
+  for (const std::string& w : words) argv.push_back(w.c_str());
   argv.push_back(nullptr);
 
-  Console console = Console::capturing();
-  RunState state(console);
   try {
-    parse_command_line(state, static_cast<int>(words.size()), argv.data());
-    if (state.ControlFileName.empty()) std::abort();
-    if (state.SOptionValues.size() > 5) std::abort();
+    const Options options = parse_command_line(static_cast<int>(words.size()), argv.data());
+    if (options.control_file.empty()) std::abort();
+    if (options.s_values.size() > 5) std::abort();
   } catch (const FatalError& error) {
     if (std::strcmp(error.what(), messages::kInvalidCommandLine) != 0) std::abort();
   }

@@ -1,24 +1,19 @@
-// Any bytes of any length as a configuration file: it loads, or the run ends with one
-// of the loader's messages. A block that loads must load again to the same result.
+// Any bytes of any length as a configuration file's contents: they load, or the run
+// ends with one of the loader's messages. A block that loads must load again to the same result.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "common/console.hpp"
-#include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;
-  Console console = Console::capturing();
-  RunState state(console);
-  state.ConfigFileName =
-      fuzz::write_scratch_file("FUZZ.CFG", {reinterpret_cast<const char*>(data), size});
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    const ConfigBlock config = load_configuration(state);
+    const ConfigBlock config = parse_configuration(bytes, "FUZZ.CFG");
     if (size < kConfigBlockSize) std::abort();  // a short file must never load
-    const ConfigBlock again = load_configuration(state);
+    const ConfigBlock again = parse_configuration(bytes, "FUZZ.CFG");
     if (again.lead_in_1 != config.lead_in_1 || again.line_end != config.line_end) std::abort();
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);

@@ -16,12 +16,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace kelvidor;
   Console console = Console::capturing();
   RunState state(console);
-  state.ControlFileName =
-      fuzz::write_scratch_file("FUZZ.CTL", {reinterpret_cast<const char*>(data), size});
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
     for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
-      ControlFile control;
-      if (!control.open(state.ControlFileName)) std::abort();
+      ControlLines control(bytes);
       state.CurrentFileRecord = 0;
       for (;;) {
         const int result = next_control_line(state, control);

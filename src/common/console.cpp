@@ -1,16 +1,17 @@
 #include "common/console.hpp"
 
+#include "common/file.hpp"
+
 namespace kelvidor {
 
 void Console::print(std::string_view text) {
-  if (out_ == nullptr) {
+  if (descriptor_ < 0) {
     captured_.append(text);
     return;
   }
-  // Console output is best effort: a closed or full terminal must not end the run.
-  (void)std::fwrite(text.data(), 1, text.size(), out_);
-  // The progress line ends in a carriage return; flush so it shows at once.
-  (void)std::fflush(out_);
+  // Unbuffered, so that each progress line shows at once. After one failure the rest
+  // would only fail again, or land out of order on a console that came back.
+  if (!lost_ && !write_to_descriptor(descriptor_, text)) lost_ = true;
 }
 
 }  // namespace kelvidor

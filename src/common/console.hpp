@@ -1,26 +1,29 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
 #include <string_view>
 
 namespace kelvidor {
 
-// Where progress lines and non-fatal messages go. The program writes to standard
-// output; tests make a capturing console and compare the bytes.
+// Where progress lines and messages go: standard output, or a string in tests. A
+// console that cannot be written never ends the run: the first failure stops all
+// further output and is remembered, so that the end of the run can say so.
 class Console {
  public:
-  // Writes to the given stream (standard output by default).
-  explicit Console(std::FILE* out = stdout) : out_(out) {}
+  // Writes to the given descriptor (standard output by default).
+  explicit Console(int descriptor = 1) : descriptor_(descriptor) {}
 
   // A console that keeps everything printed in captured().
-  static Console capturing() { return Console(nullptr); }
+  static Console capturing() { return Console(-1); }
 
   void print(std::string_view text);
   const std::string& captured() const { return captured_; }
+  // True once a write to the console failed.
+  bool lost() const { return lost_; }
 
  private:
-  std::FILE* out_;
+  int descriptor_;
+  bool lost_ = false;
   std::string captured_;
 };
 

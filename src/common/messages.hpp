@@ -15,6 +15,7 @@ inline constexpr const char* kUnableToOpenControlFile = "\nUnable to open contro
 inline constexpr const char* kUnableToOpenTocFile = "\nUnable to open table of contents file %s\n";
 inline constexpr const char* kUnableToOpenFigureListFile = "\nUnable to open list of figures file %s\n";
 inline constexpr const char* kUnableToOpenTableListFile = "\nUnable to open list of tables file %s\n";
+inline constexpr const char* kControlFileReadError = "\nControl file read error, file %s\n";
 inline constexpr const char* kControlFileError =
     "\nControl file error, unexpected end of line or end of file\n";
 inline constexpr const char* kOutputIsInput =

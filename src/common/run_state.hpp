@@ -3,7 +3,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,10 +60,6 @@ struct RunState {
   // Control file and the documents of the run
   std::vector<FileRecord> FileTable;
   std::size_t CurrentFileRecord = 0;  // index into FileTable
-  std::string ControlFileName;        // empty until a plain argument sets it
-  std::string ConfigFileName = "VRX.CFG";
-  std::optional<std::string> SymbolListingName;
-  std::vector<std::string> SOptionValues;
   std::string InputFileName;
   std::string OutputFileName;
 

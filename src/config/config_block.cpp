@@ -1,11 +1,12 @@
 #include "config/config_block.hpp"
 
-#include <cstdio>
+#include <algorithm>
+#include <string_view>
 
 #include "common/compare_strings.hpp"
 #include "common/fatal_error.hpp"
+#include "common/file.hpp"
 #include "common/messages.hpp"
-#include "common/run_state.hpp"
 #include "config/attributes.hpp"
 #include "config/config_layout.hpp"
 
@@ -91,28 +92,37 @@ bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes
   return compare_strings(stored, kConfigSignature) == 0;
 }
 
-std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name) {
-  std::FILE* file = std::fopen(name.c_str(), "rb");
-  if (file == nullptr) {
-    throw FatalError(format_message(messages::kUnableToOpenConfigFile, name.c_str()));
-  }
-  std::array<unsigned char, kConfigBlockSize> bytes{};
-  const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file);
-  if (got < bytes.size()) {
-    (void)std::fclose(file);
+std::array<unsigned char, kConfigBlockSize> check_config_bytes(std::string_view bytes,
+                                                                const std::string& name) {
+  if (bytes.size() < kConfigBlockSize) {
     throw FatalError(format_message(messages::kUnableToReadConfigFile, name.c_str()));
   }
-  if (!has_config_signature(bytes)) {
-    (void)std::fclose(file);
+  std::array<unsigned char, kConfigBlockSize> block{};
+  std::copy_n(bytes.begin(), kConfigBlockSize, block.begin());
+  if (!has_config_signature(block)) {
     throw FatalError(format_message(messages::kUnusableConfigFile, name.c_str()));
   }
-  // Closing a file that was only read cannot lose anything.
-  (void)std::fclose(file);
-  return bytes;
+  return block;
 }
 
-ConfigBlock load_configuration(const RunState& state) {
-  ConfigBlock config = decode_config_block(read_config_file(state.ConfigFileName));
+std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name) {
+  File file = File::open_for_reading(
+      name, {messages::kUnableToOpenConfigFile, messages::kUnableToReadConfigFile});
+  std::array<unsigned char, kConfigBlockSize> bytes{};
+  const std::size_t got = file.read_fully(bytes);
+  file.close();
+  return check_config_bytes(
+      std::string_view(reinterpret_cast<const char*>(bytes.data()), got), name);
+}
+
+ConfigBlock parse_configuration(std::string_view bytes, const std::string& name) {
+  ConfigBlock config = decode_config_block(check_config_bytes(bytes, name));
+  resolve_attribute_sets(config);
+  return config;
+}
+
+ConfigBlock load_configuration(const std::string& name) {
+  ConfigBlock config = decode_config_block(read_config_file(name));
   resolve_attribute_sets(config);
   return config;
 }

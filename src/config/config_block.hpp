@@ -5,10 +5,9 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace kelvidor {
-
-struct RunState;
 
 inline constexpr std::size_t kConfigBlockSize = 1136;
 inline constexpr char kConfigSignature[] = "Quorvalle Druminex Co";
@@ -85,12 +84,20 @@ ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize>
 // True when the signature field holds exactly the 21 characters and then a 0 byte.
 bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes);
 
-// Opens the named file ("rb"), reads the block with one read, checks its signature and
-// closes the file. Throws FatalError with the exact message when a check fails.
+// The block at the start of a configuration file's bytes, once its size and signature
+// are checked; `name` is the file's name for the messages. Bytes after the block are
+// not looked at. Throws FatalError with the exact message when a check fails.
+std::array<unsigned char, kConfigBlockSize> check_config_bytes(std::string_view bytes,
+                                                                const std::string& name);
+
+// Reads the first kConfigBlockSize bytes of the named file and checks them as
+// check_config_bytes does. Throws FatalError with the exact message on every failure.
 std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name);
 
-// Opens state.ConfigFileName, reads and checks the block and resolves its attribute
-// sets. Throws FatalError with the exact message on every failure.
-ConfigBlock load_configuration(const RunState& state);
+// A configuration file's bytes decoded, checked and with its attribute sets resolved.
+ConfigBlock parse_configuration(std::string_view bytes, const std::string& name);
+
+// Reads the named configuration file and parses it.
+ConfigBlock load_configuration(const std::string& name);
 
 }  // namespace kelvidor

@@ -201,12 +201,12 @@ class LoadConfiguration : public ::testing::Test {
     dir_ = std::filesystem::temp_directory_path() /
            ("kelvidor-config-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    state_.ConfigFileName = (dir_ / "VRX.CFG").string();
+    name_ = (dir_ / "VRX.CFG").string();
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
   void write(std::string_view bytes) {
-    std::ofstream out(state_.ConfigFileName, std::ios::binary);
+    std::ofstream out(name_, std::ios::binary);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   }
   void write(const Block& block, std::string_view tail = {}) {
@@ -216,7 +216,7 @@ class LoadConfiguration : public ::testing::Test {
   // The text of the FatalError that loading ends with, or "" when it loads.
   std::string failure() {
     try {
-      load_configuration(state_);
+      load_configuration(name_);
     } catch (const FatalError& error) {
       return error.what();
     }
@@ -224,12 +224,11 @@ class LoadConfiguration : public ::testing::Test {
   }
 
   std::filesystem::path dir_;
-  Console console_ = Console::capturing();
-  RunState state_{console_};
+  std::string name_;
 };
 
 TEST_F(LoadConfiguration, ReportsEachCheckWithTheFileName) {
-  const std::string& name = state_.ConfigFileName;
+  const std::string& name = name_;
   EXPECT_EQ(failure(), "\nUnable to open configuration file " + name + "\n");
 
   write("");
@@ -252,7 +251,6 @@ TEST_F(LoadConfiguration, ReportsEachCheckWithTheFileName) {
 
   write(good);
   EXPECT_EQ(failure(), "");
-  EXPECT_EQ(console_.captured(), "");
 }
 
 TEST_F(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
@@ -262,7 +260,7 @@ TEST_F(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
   poke(block, 486, "B");
   poke(block, 1106, "..");
   write(block);
-  const ConfigBlock clean = load_configuration(state_);
+  const ConfigBlock clean = load_configuration(name_);
 
   Block noisy = block;
   for (std::size_t offset : {0, 1, 1109, 1132, 1133, 1134, 1135}) noisy[offset] = 0xA5;
@@ -270,7 +268,7 @@ TEST_F(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
   for (std::size_t offset = 786; offset < 806; ++offset) noisy[offset] = 0xFF;
   for (std::size_t offset = 476; offset < 486; ++offset) noisy[offset] = 0x7F;  // set references
   write(noisy, "and a tail that is never read");
-  const ConfigBlock loaded = load_configuration(state_);
+  const ConfigBlock loaded = load_configuration(name_);
 
   EXPECT_EQ(loaded.lead_in_1, '.');
   EXPECT_EQ(loaded.lead_in_2, '.');

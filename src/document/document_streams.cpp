@@ -18,32 +18,13 @@ bool is_same_file(const std::string& input, const std::string& output) {
   return std::filesystem::equivalent(input, output, error) && !error;
 }
 
-// The results of closing are not looked at: the output's bytes were written, and
-// checked, block by block.
-void close_stream(std::FILE*& stream) {
-  if (stream != nullptr) (void)std::fclose(stream);
-  stream = nullptr;
-}
-
 }  // namespace
 
-DocumentStreams::~DocumentStreams() {
-  // Both streams are unbuffered, so closing writes nothing of OutputBuffer.
-  close_stream(input_);
-  close_stream(output_);
-}
+DocumentStreams::~DocumentStreams() = default;
 
 void DocumentStreams::open_document_streams() {
-  close_stream(input_);
-  close_stream(output_);
-
-  input_ = std::fopen(state_.InputFileName.c_str(), "rb");
-  if (input_ == nullptr) {
-    throw FatalError(
-        format_message(messages::kUnableToOpenInputFile, state_.InputFileName.c_str()));
-  }
-  // Our block buffer is the only buffering: one read per block, no extra copy.
-  (void)std::setvbuf(input_, nullptr, _IONBF, 0);
+  input_ = File::open_for_reading(state_.InputFileName,
+                                  {messages::kUnableToOpenInputFile, messages::kInputReadError});
   in_pos_ = in_count_ = 0;
   input_at_end_ = false;
   EndOfInput = false;
@@ -53,26 +34,19 @@ void DocumentStreams::open_document_streams() {
     throw FatalError(format_message(messages::kOutputIsInput, state_.OutputFileName.c_str(),
                                     state_.InputFileName.c_str()));
   }
-  output_ = std::fopen(state_.OutputFileName.c_str(), "wb");
-  if (output_ == nullptr) {
-    throw FatalError(
-        format_message(messages::kUnableToOpenOutputFile, state_.OutputFileName.c_str()));
-  }
-  (void)std::setvbuf(output_, nullptr, _IONBF, 0);
+  output_ = File::create(state_.OutputFileName,
+                         {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
   out_count_ = 0;
 }
 
 unsigned char DocumentStreams::refill_and_read() {
-  // An earlier short read already met the end of the file: no further read.
-  if (input_at_end_ || input_ == nullptr) {
+  // A read that delivered nothing met the end of the file: no further read.
+  if (input_at_end_ || !input_.is_open()) {
     EndOfInput = true;
     return 0;
   }
-  const std::size_t count = std::fread(in_, 1, kBlockSize, input_);
-  if (std::ferror(input_)) {
-    throw FatalError(format_message(messages::kInputReadError, state_.InputFileName.c_str()));
-  }
-  input_at_end_ = std::feof(input_) != 0;
+  const std::size_t count = input_.read(in_);
+  input_at_end_ = count == 0;
   in_pos_ = 0;
   in_count_ = count;
   if (count == 0) {
@@ -83,24 +57,20 @@ unsigned char DocumentStreams::refill_and_read() {
 }
 
 void DocumentStreams::write_full_block() {
-  if (std::fwrite(out_, 1, kBlockSize, output_) != kBlockSize || std::ferror(output_)) {
-    throw FatalError(format_message(messages::kFileWriteError, state_.OutputFileName.c_str()));
-  }
+  output_.write(std::span<const unsigned char>(out_, kBlockSize));
   out_count_ = 0;
 }
 
 void DocumentStreams::flush_document_output() {
   if (out_count_ == 0) return;
-  if (std::fwrite(out_, 1, out_count_, output_) != out_count_ || std::ferror(output_)) {
-    throw FatalError(format_message(messages::kFileWriteError, state_.OutputFileName.c_str()));
-  }
+  output_.write(std::span<const unsigned char>(out_, out_count_));
   out_count_ = 0;
 }
 
 void DocumentStreams::close_document_streams() {
-  close_stream(input_);
+  input_.close();
   flush_document_output();
-  close_stream(output_);
+  output_.close();
 }
 
 }  // namespace kelvidor

@@ -2,16 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 #include "common/byte_sink.hpp"
+#include "common/file.hpp"
 #include "common/run_state.hpp"
 
 namespace kelvidor {
 
-// The input and output of one document, through two 4096-byte block buffers over
-// unbuffered system streams: one system read or write per block.
+// The input and output of one document, through two 4096-byte block buffers: one
+// system read or write per block.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
@@ -23,7 +23,8 @@ class DocumentStreams final : public ByteSink {
   // output keeps only the blocks already written.
   ~DocumentStreams() override;
 
-  // Opens state.InputFileName ("rb") and state.OutputFileName ("wb"); throws FatalError.
+  // Opens state.InputFileName for reading and creates state.OutputFileName; throws
+  // FatalError.
   void open_document_streams();
 
   // The next byte with EndOfInput false, or 0 with EndOfInput true.
@@ -81,8 +82,8 @@ class DocumentStreams final : public ByteSink {
   void write_full_block();
 
   RunState& state_;
-  std::FILE* input_ = nullptr;
-  std::FILE* output_ = nullptr;
+  File input_;
+  File output_;
   bool input_at_end_ = false;
   std::size_t in_pos_ = 0;
   std::size_t in_count_ = 0;

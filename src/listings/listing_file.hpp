@@ -1,27 +1,27 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/byte_sink.hpp"
+#include "common/file.hpp"
 
 namespace kelvidor {
 
-// A listing file: created in binary mode, written as plain bytes, open for the run.
+// A listing file: created empty, written as plain bytes, open for the run.
 class ListingFile final : public ByteSink {
  public:
-  // Creates (or empties) the file; returns false when it cannot be created.
-  bool create(const std::string& name);
-  void put(unsigned char byte) override;
-  void put(std::string_view bytes) override;
-  // Flushes and closes; throws FatalError "File write error" on any write or close error.
-  void close();
-  const std::string& name() const { return name_; }
-  ~ListingFile() override;
+  // Creates (or empties) the file; throws FatalError with `open_message` when it
+  // cannot be created. Write errors are "File write error" for the file.
+  void create(const std::string& name, const char* open_message);
+  void put(unsigned char byte) override { writer_.put(byte); }
+  void put(std::string_view bytes) override { writer_.put(bytes); }
+  // Writes what is held and closes; throws FatalError "File write error" on any error.
+  void close() { writer_.close(); }
+  const std::string& name() const { return writer_.name(); }
 
  private:
-  std::FILE* file_ = nullptr;
-  std::string name_;
+  FileWriter writer_;
 };
 
 }  // namespace kelvidor

@@ -30,7 +30,7 @@ TEST(ListingFile, WritesBytesUnchanged) {
       11);
   {
     ListingFile file;
-    ASSERT_TRUE(file.create(path));
+    file.create(path, "open %s");
     EXPECT_EQ(file.name(), path);
     file.put(static_cast<unsigned char>(bytes[0]));
     file.put(std::string_view(bytes).substr(1));
@@ -44,22 +44,28 @@ TEST(ListingFile, KeepsWhatWasWrittenWhenNotClosed) {
   const std::string path = temp_path("listing_file_test_kept.FIG");
   {
     ListingFile file;
-    ASSERT_TRUE(file.create(path));
+    file.create(path, "open %s");
     file.put("entry\r\n");
   }
   EXPECT_EQ(read(path), "entry\r\n");
   fs::remove(path);
 }
 
-TEST(ListingFile, CreateFailsWhereNoFileCanBe) {
+TEST(ListingFile, CreateFailsWithTheGivenMessage) {
   ListingFile file;
-  EXPECT_FALSE(file.create(temp_path("no_such_folder/BOOK.TBL")));
+  const std::string path = temp_path("no_such_folder/BOOK.TBL");
+  try {
+    file.create(path, "\nUnable to open list of tables file %s\n");
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nUnable to open list of tables file " + path + "\n");
+  }
 }
 
 TEST(ListingFile, ReportsAWriteErrorOnClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
-  ASSERT_TRUE(file.create("/dev/full"));
+  file.create("/dev/full", "open %s");
   file.put("an entry that cannot be written\r\n");
   try {
     file.close();
@@ -72,7 +78,7 @@ TEST(ListingFile, ReportsAWriteErrorOnClose) {
 TEST(ListingFile, EmptyFileOnAFullDeviceClosesCleanly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
-  ASSERT_TRUE(file.create("/dev/full"));
+  file.create("/dev/full", "open %s");
   EXPECT_NO_THROW(file.close());
 }
 

@@ -13,11 +13,21 @@ namespace {
 
 constexpr std::size_t kMaxSOptions = 5;
 
+// The one value of option E, in either case.
+bool is_utf8_name(const std::string& value) {
+  if (value.size() != 5 || value[3] != '-' || value[4] != '8') return false;
+  for (std::size_t i = 0; i < 3; ++i) {
+    const char upper = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 0x20)
+                                                          : value[i];
+    if (upper != "UTF"[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-void parse_command_line(RunState& state, int argc, char** argv) {
-  state.SymbolListingName.reset();
-  state.SOptionValues.clear();
+Options parse_command_line(int argc, const char* const* argv) {
+  Options options;
   if (argc < 2) invalid_command_line();
 
   bool have_control_file = false;
@@ -30,7 +40,7 @@ void parse_command_line(RunState& state, int argc, char** argv) {
     if (slash == nullptr) {
       // An empty argument names no file that could be opened.
       if (have_control_file || argument[0] == '\0') invalid_command_line();
-      state.ControlFileName = argument;
+      options.control_file = argument;
       have_control_file = true;
       continue;
     }
@@ -41,14 +51,18 @@ void parse_command_line(RunState& state, int argc, char** argv) {
     if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
     switch (letter) {
       case 'C':
-        state.ConfigFileName = std::move(value);
+        options.config_file = std::move(value);
         break;
       case 'O':
-        state.SymbolListingName = std::move(value);
+        options.symbol_listing = std::move(value);
         break;
       case 'S':
-        if (state.SOptionValues.size() == kMaxSOptions) invalid_command_line();
-        state.SOptionValues.push_back(std::move(value));
+        if (options.s_values.size() == kMaxSOptions) invalid_command_line();
+        options.s_values.push_back(std::move(value));
+        break;
+      case 'E':
+        if (!is_utf8_name(value)) invalid_command_line();
+        options.utf8 = true;
         break;
       default:
         invalid_command_line();
@@ -56,6 +70,7 @@ void parse_command_line(RunState& state, int argc, char** argv) {
   }
   // Options alone name no control file, and the run cannot go on without one.
   if (!have_control_file) invalid_command_line();
+  return options;
 }
 
 }  // namespace kelvidor

@@ -1,13 +1,27 @@
 #pragma once
 
-#include "common/run_state.hpp"
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace kelvidor {
 
-// Reads value/letter arguments (C, O, S; the option is the last slash and the one
-// letter after it) and the one plain argument, the control file.
-// The option letter is recognised in either case; the values keep their case.
-// Throws FatalError "Invalid command line format\n" on any fault.
-void parse_command_line(RunState& state, int argc, char** argv);
+// What the command line asks of a run.
+struct Options {
+  std::string control_file;
+  std::string config_file = "VRX.CFG";
+  // Set by NAME/O: the symbol listing is written to NAME at the end of the run.
+  std::optional<std::string> symbol_listing;
+  // Up to five VALUE/S; nothing reads them.
+  std::vector<std::string> s_values;
+  // UTF-8/E: only bytes below 0x80 can be part of a marker or end a line.
+  bool utf8 = false;
+};
+
+// Reads value/letter arguments (C, O, S, E; the option is the last slash and the one
+// letter after it) and the one plain argument, the control file. argv[0] is the
+// program's name. The option letter is recognised in either case; the values keep
+// their case. Throws FatalError "Invalid command line format\n" on any fault.
+Options parse_command_line(int argc, const char* const* argv);
 
 }  // namespace kelvidor

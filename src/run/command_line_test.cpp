@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "common/fatal_error.hpp"
-#include "common/messages.hpp"
 
 namespace kelvidor {
 namespace {
@@ -17,6 +16,7 @@ struct Outcome {
   std::string config;
   std::optional<std::string> symbols;
   std::vector<std::string> s_values;
+  bool utf8 = false;
 };
 
 struct Case {
@@ -29,21 +29,18 @@ struct Case {
 std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* error) {
   std::vector<std::string> storage{"kelvidor"};
   storage.insert(storage.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& arg : storage) argv.push_back(arg.data());
+  std::vector<const char*> argv;
+  for (const auto& arg : storage) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
 
-  Console console = Console::capturing();
-  RunState state(console);
   try {
-    parse_command_line(state, static_cast<int>(storage.size()), argv.data());
+    const Options options = parse_command_line(static_cast<int>(storage.size()), argv.data());
+    return Outcome{options.control_file, options.config_file, options.symbol_listing,
+                   options.s_values, options.utf8};
   } catch (const FatalError& fatal) {
     *error = fatal.what();
     return std::nullopt;
   }
-  EXPECT_EQ(console.captured(), "");
-  return Outcome{state.ControlFileName, state.ConfigFileName, state.SymbolListingName,
-                 state.SOptionValues};
 }
 
 TEST(CommandLine, ArgumentListsAndOutcomes) {
@@ -75,6 +72,9 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       {{"\xE9t\xE9.d/s", "..\\B\xC4.CTL"},
        Outcome{"..\\B\xC4.CTL", "VRX.CFG", std::nullopt, {"\xE9t\xE9.d"}}},
       {five_s_book, Outcome{"BOOK.CTL", "VRX.CFG", std::nullopt, {"a", "b", "c", "d", "e"}}},
+      // UTF-8/E, in either case and more than once; the value is the only one allowed.
+      {{"BOOK", "UTF-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
+      {{"utf-8/e", "BOOK", "Utf-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
       // Faults.
       {{}, std::nullopt},
       {{"ONE.CTL", "TWO.CTL"}, std::nullopt},
@@ -88,6 +88,10 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       {{"BOOK", "X/\xE3"}, std::nullopt},
       {six_s_book, std::nullopt},
       {six_s, std::nullopt},
+      {{"BOOK", "UTF8/E"}, std::nullopt},
+      {{"BOOK", "UTF-16/E"}, std::nullopt},
+      {{"BOOK", "/E"}, std::nullopt},
+      {{"BOOK", " UTF-8/E"}, std::nullopt},
       // Options without a control file name.
       {{"X.CFG/C"}, std::nullopt},
       {{"X.CFG/C", "S.LST/O", "v/s"}, std::nullopt},
@@ -109,19 +113,8 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
     EXPECT_EQ(got->config, c.outcome->config);
     EXPECT_EQ(got->symbols, c.outcome->symbols);
     EXPECT_EQ(got->s_values, c.outcome->s_values);
+    EXPECT_EQ(got->utf8, c.outcome->utf8);
   }
-}
-
-// The first fault ends the parse: nothing after it is looked at.
-TEST(CommandLine, StopsAtTheFirstFault) {
-  std::vector<std::string> storage{"kelvidor", "A.CFG/C", "BAD/X", "B.CFG/C", "BOOK"};
-  std::vector<char*> argv;
-  for (auto& arg : storage) argv.push_back(arg.data());
-  Console console = Console::capturing();
-  RunState state(console);
-  EXPECT_THROW(parse_command_line(state, static_cast<int>(argv.size()), argv.data()), FatalError);
-  EXPECT_EQ(state.ConfigFileName, "A.CFG");
-  EXPECT_EQ(state.ControlFileName, "");
 }
 
 }  // namespace

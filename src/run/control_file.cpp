@@ -1,6 +1,7 @@
 #include "run/control_file.hpp"
 
 #include "common/fatal_error.hpp"
+#include "common/file.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
@@ -23,39 +24,28 @@ std::size_t last_component(const std::string& name) {
 
 }  // namespace
 
-ControlFile::~ControlFile() { close(); }
-
-bool ControlFile::open(const std::string& name) {
-  close();
-  // Binary: the text-mode rules are applied by read_line, the same on every system.
-  file_ = std::fopen(name.c_str(), "rb");
-  at_end_ = false;
-  return file_ != nullptr;
-}
-
-void ControlFile::close() {
-  // Only read from: nothing to lose when closing fails.
-  if (file_ != nullptr) (void)std::fclose(file_);
-  file_ = nullptr;
-}
-
-bool ControlFile::read_line(std::string& line) {
+bool ControlLines::read_line(std::string& line) {
   line.clear();
-  if (file_ == nullptr || at_end_) return false;
-  for (;;) {
-    int c = std::getc(file_);
-    if (c == EOF || c == kEndOfFileByte) {
-      // A read error counts as the end of the file.
-      at_end_ = true;
-      return !line.empty();
-    }
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      line.push_back('\n');
-      return true;
-    }
-    line.push_back(static_cast<char>(c));
+  if (rest_.empty()) return false;
+  const std::size_t stop = rest_.find_first_of(std::string_view("\n\x1A", 2));
+  if (stop == std::string_view::npos || rest_[stop] == kEndOfFileByte) {
+    line.assign(rest_.substr(0, stop));
+    rest_ = {};
+    return !line.empty();
   }
+  line.assign(rest_.substr(0, stop));
+  rest_.remove_prefix(stop + 1);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  line.push_back('\n');
+  return true;
+}
+
+std::string read_control_file(const std::string& name) {
+  File file = File::open_for_reading(
+      name, {messages::kUnableToOpenControlFile, messages::kControlFileReadError});
+  std::string bytes = file.read_all();
+  file.close();
+  return bytes;
 }
 
 std::string output_file_name(const std::string& input_name) {
@@ -68,13 +58,10 @@ std::string output_file_name(const std::string& input_name) {
   return input_name.substr(0, end) + ".APN";
 }
 
-int next_control_line(RunState& state, ControlFile& control) {
+int next_control_line(RunState& state, ControlLines& control) {
   std::string line;
   do {
-    if (!control.read_line(line)) {
-      control.close();
-      return -1;
-    }
+    if (!control.read_line(line)) return -1;
     // Names are C texts for the system: a 0 byte ends the line's text.
     if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
   } while (line.size() < 2);
@@ -93,7 +80,6 @@ int next_control_line(RunState& state, ControlFile& control) {
   std::size_t start = 0;
   for (;;) {
     if (start == line.size() || line[start] == '\r') {
-      control.close();
       throw FatalError(messages::kControlFileError);
     }
     if (!is_leading_space(static_cast<unsigned char>(line[start]))) break;

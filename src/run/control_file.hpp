@@ -1,35 +1,30 @@
 #pragma once
 
-#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/run_state.hpp"
 
 namespace kelvidor {
 
-// The control file of one pass, read with the text-mode rules of the file format: a
+// The lines of a control file's bytes, with the text-mode rules of the file format: a
 // carriage return directly before a line feed is dropped and a byte 0x1A ends the file.
-class ControlFile {
+class ControlLines {
  public:
-  ControlFile() = default;
-  ControlFile(const ControlFile&) = delete;
-  ControlFile& operator=(const ControlFile&) = delete;
-  ~ControlFile();
-
-  bool open(const std::string& name);
-  bool is_open() const { return file_ != nullptr; }
+  explicit ControlLines(std::string_view bytes) : rest_(bytes) {}
   // The next line with its line feed, if it had one; false at the end of the file.
   bool read_line(std::string& line);
-  void close();
 
  private:
-  std::FILE* file_ = nullptr;
-  bool at_end_ = false;
+  std::string_view rest_;
 };
 
-// -1: exhausted (and closed); 0: a document to process, names set (and in pass 2 the
+// The whole control file; throws FatalError when it cannot be opened or read.
+std::string read_control_file(const std::string& name);
+
+// -1: exhausted; 0: a document to process, names set (and in pass 2 the
 // counters restored); 1: pass 2, the line's document needs no second processing.
-int next_control_line(RunState& state, ControlFile& control);
+int next_control_line(RunState& state, ControlLines& control);
 
 // The output name of a document: its name up to the first full stop, white space or
 // carriage return in its last path component, then ".APN".

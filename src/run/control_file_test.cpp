@@ -12,24 +12,12 @@
 namespace kelvidor {
 namespace {
 
-// A control file with the given bytes, removed at the end of the test.
+// Runs next_control_line over a control file's bytes the way the driver does.
 class ControlFileFixture : public ::testing::Test {
  protected:
-  void TearDown() override { std::remove(path_.c_str()); }
-
-  const std::string& write(const std::string& bytes) {
-    path_ = ::testing::TempDir() + "control_file_test_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".ctl";
-    std::FILE* f = std::fopen(path_.c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-    return path_;
-  }
-
-  // Runs one pass the way the driver does: the record moves on after every 0 and 1.
+  // One pass: the record moves on after every 0 and 1.
   std::vector<std::pair<int, std::string>> run_pass(RunState& state, const std::string& bytes) {
-    ControlFile control;
-    EXPECT_TRUE(control.open(write(bytes)));
+    ControlLines control(bytes);
     state.CurrentFileRecord = 0;
     std::vector<std::pair<int, std::string>> results;
     for (;;) {
@@ -38,17 +26,14 @@ class ControlFileFixture : public ::testing::Test {
       results.emplace_back(result, result == 0 ? state.InputFileName : std::string());
       ++state.CurrentFileRecord;
     }
-    EXPECT_FALSE(control.is_open());
     return results;
   }
 
-  std::string path_;
   Console console_ = Console::capturing();
 };
 
-TEST_F(ControlFileFixture, ReadsLinesWithTheTextModeRules) {
-  ControlFile control;
-  ASSERT_TRUE(control.open(write("A\r\nB\rC\n\r\r\n\nlast\r")));
+TEST(ControlLines, ReadsLinesWithTheTextModeRules) {
+  ControlLines control("A\r\nB\rC\n\r\r\n\nlast\r");
   std::vector<std::string> lines;
   std::string line;
   while (control.read_line(line)) lines.push_back(line);
@@ -56,9 +41,8 @@ TEST_F(ControlFileFixture, ReadsLinesWithTheTextModeRules) {
   EXPECT_EQ(lines, (std::vector<std::string>{"A\n", "B\rC\n", "\r\n", "\n", "last\r"}));
 }
 
-TEST_F(ControlFileFixture, EndOfFileByteEndsTheFile) {
-  ControlFile control;
-  ASSERT_TRUE(control.open(write("ONE\nTW\x1AO\nTHREE\n")));
+TEST(ControlLines, EndOfFileByteEndsTheFile) {
+  ControlLines control("ONE\nTW\x1AO\nTHREE\n");
   std::string line;
   ASSERT_TRUE(control.read_line(line));
   EXPECT_EQ(line, "ONE\n");
@@ -103,15 +87,13 @@ TEST_F(ControlFileFixture, MalformedDocumentLines) {
   for (const char* bytes : {"   \n", "A\n\t\r\n", "\x0B\x0C\n", " \rX\n", "\rX\n", "  "}) {
     SCOPED_TRACE(bytes);
     RunState state(console_);
-    ControlFile control;
-    ASSERT_TRUE(control.open(write(bytes)));
+    ControlLines control(bytes);
     try {
       while (next_control_line(state, control) != -1) ++state.CurrentFileRecord;
       ADD_FAILURE() << "no error";
     } catch (const FatalError& fatal) {
       EXPECT_STREQ(fatal.what(), "\nControl file error, unexpected end of line or end of file\n");
     }
-    EXPECT_FALSE(control.is_open());
   }
 }
 
@@ -120,8 +102,7 @@ TEST_F(ControlFileFixture, PassTwoSelectsAndRestores) {
   state.LevelCounters[0] = 3;
   state.FigureNumbers = {3, 1};
   state.TableNumbers = {7, 0};
-  ControlFile control;
-  ASSERT_TRUE(control.open(write("A\n\nB\nC\n")));
+  ControlLines control("A\n\nB\nC\n");
   ASSERT_EQ(next_control_line(state, control), 0);
   state.LevelCounters[0] = 4;
   state.FigureNumbers = {4, 2};

@@ -1,6 +1,5 @@
 // The whole run, wiring the subsystems together in their start-up order. Kept apart
 // from the driver's own pieces (run_driver.cpp) so that those are tested alone.
-#include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
@@ -14,25 +13,25 @@
 
 namespace kelvidor {
 
-int run(int argc, char** argv, Console& console) {
+int run(int argc, const char* const* argv, Console& console) {
   console.print(messages::kSignOn);
   RunState state(console);
   SymbolTable symbols = init_symbol_table(state);
-  parse_command_line(state, argc, argv);
-  const ConfigBlock config = load_configuration(state);
+  const Options options = parse_command_line(argc, argv);
+  const ConfigBlock config = load_configuration(options.config_file);
 
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
-  open_listing_files(state, toc, figures, tables);
+  open_listing_files(options.control_file, toc, figures, tables);
   Listings listings(toc, figures, tables);
 
   DocumentStreams streams(state);
-  run_passes(state,
+  run_passes(state, options.control_file,
              [&] { MarkerScanner(state, config, streams, symbols, listings).process_document(); });
 
   close_listing_files(toc, figures, tables);
-  if (state.SymbolListingName) write_symbol_listing(state, symbols);
+  if (options.symbol_listing) write_symbol_listing(*options.symbol_listing, symbols);
   return 0;
 }
 

@@ -1,6 +1,5 @@
 #include "run/run_driver.hpp"
 
-#include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "run/control_file.hpp"
 
@@ -14,8 +13,8 @@ std::string listing_file_name(const std::string& control_file_name, const char* 
   return control_file_name.substr(0, stop) + "." + extension;
 }
 
-void open_listing_files(const RunState& state, ListingFile& toc, ListingFile& figures,
-                        ListingFile& tables) {
+void open_listing_files(const std::string& control_file_name, ListingFile& toc,
+                        ListingFile& figures, ListingFile& tables) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -27,8 +26,8 @@ void open_listing_files(const RunState& state, ListingFile& toc, ListingFile& fi
       {tables, "TBL", messages::kUnableToOpenTableListFile},
   };
   for (const Listing& listing : listings) {
-    const std::string name = listing_file_name(state.ControlFileName, listing.extension);
-    if (!listing.file.create(name)) throw FatalError(format_message(listing.message, name.c_str()));
+    listing.file.create(listing_file_name(control_file_name, listing.extension),
+                        listing.message);
   }
 }
 
@@ -39,17 +38,15 @@ void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& ta
   tables.close();
 }
 
-void run_passes(RunState& state, const std::function<void()>& process_document) {
+void run_passes(RunState& state, const std::string& control_file_name,
+                const std::function<void()>& process_document) {
   for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
     // PageNumber runs on from pass 1 into pass 2; the rest starts again.
     state.LevelCounters = {};
     state.FigureNumbers = {};
     state.TableNumbers = {};
-    ControlFile control;
-    if (!control.open(state.ControlFileName)) {
-      throw FatalError(
-          format_message(messages::kUnableToOpenControlFile, state.ControlFileName.c_str()));
-    }
+    const std::string bytes = read_control_file(control_file_name);
+    ControlLines control(bytes);
     state.CurrentFileRecord = 0;
     for (;;) {
       const int result = next_control_line(state, control);

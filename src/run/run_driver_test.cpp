@@ -43,7 +43,7 @@ class RunDriverTest : public test_support::ScratchFolderTest {
     ListingFile figures;
     ListingFile tables;
     try {
-      open_listing_files(state_, toc, figures, tables);
+      open_listing_files(control_, toc, figures, tables);
     } catch (const FatalError& fatal) {
       return fatal.what();
     }
@@ -52,15 +52,16 @@ class RunDriverTest : public test_support::ScratchFolderTest {
 
   Console console_ = Console::capturing();
   RunState state_{console_};
+  std::string control_;
 };
 
 TEST_F(RunDriverTest, CreatesTheListingFilesEmpty) {
   write("BOOK.TOC", "old contents");
-  state_.ControlFileName = path("BOOK.CTL");
+  control_ = path("BOOK.CTL");
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
-  open_listing_files(state_, toc, figures, tables);
+  open_listing_files(control_, toc, figures, tables);
   EXPECT_EQ(toc.name(), path("BOOK.TOC"));
   EXPECT_EQ(figures.name(), path("BOOK.FIG"));
   EXPECT_EQ(tables.name(), path("BOOK.TBL"));
@@ -71,7 +72,7 @@ TEST_F(RunDriverTest, CreatesTheListingFilesEmpty) {
 }
 
 TEST_F(RunDriverTest, ListingFileCreationFailures) {
-  state_.ControlFileName = path("BOOK.CTL");
+  control_ = path("BOOK.CTL");
   // A folder where a listing file should be cannot be created as a file.
   fs::create_directory(path("BOOK.TBL"));
   EXPECT_EQ(open_failure(), "\nUnable to open list of tables file " + path("BOOK.TBL") + "\n");
@@ -82,16 +83,16 @@ TEST_F(RunDriverTest, ListingFileCreationFailures) {
   fs::create_directory(path("BOOK.FIG"));
   EXPECT_EQ(open_failure(), "\nUnable to open list of figures file " + path("BOOK.FIG") + "\n");
 
-  state_.ControlFileName = path("none/BOOK.CTL");
+  control_ = path("none/BOOK.CTL");
   EXPECT_EQ(open_failure(),
             "\nUnable to open table of contents file " + path("none/BOOK.TOC") + "\n");
 }
 
 TEST_F(RunDriverTest, BothPassesWithProgressLines) {
-  state_.ControlFileName = path("BOOK.CTL");
+  control_ = path("BOOK.CTL");
   write("BOOK.CTL", "CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
   std::vector<std::string> processed;
-  run_passes(state_, [&] {
+  run_passes(state_, control_, [&] {
     processed.push_back(std::to_string(state_.PassNumber) + " " + state_.InputFileName + " " +
                         state_.OutputFileName + " " + std::to_string(state_.LevelCounters[0]) +
                         " " + std::to_string(state_.FigureNumbers[0]));
@@ -119,40 +120,44 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
 }
 
 TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
-  state_.ControlFileName = path("EMPTY.CTL");
+  control_ = path("EMPTY.CTL");
   write("EMPTY.CTL", "\n\r\n\n");
   int calls = 0;
-  run_passes(state_, [&] { ++calls; });
+  run_passes(state_, control_, [&] { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(console_.captured(), "");
   EXPECT_EQ(state_.PassNumber, 3);
 }
 
-// A folder opens but delivers no line: like an empty control file.
-TEST_F(RunDriverTest, ControlFileThatCannotBeReadEndsEachPass) {
+// A folder opens but cannot be read: an error, not an empty control file.
+TEST_F(RunDriverTest, ControlFileThatCannotBeRead) {
   fs::create_directory(path("FOLDER.CTL"));
-  state_.ControlFileName = path("FOLDER.CTL");
+  control_ = path("FOLDER.CTL");
   int calls = 0;
-  run_passes(state_, [&] { ++calls; });
+  try {
+    run_passes(state_, control_, [&] { ++calls; });
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nControl file read error, file " + path("FOLDER.CTL") + "\n");
+  }
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(console_.captured(), "");
 }
 
 TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
   const auto passes_failure = [&](const std::function<void()>& process_document) {
     try {
-      run_passes(state_, process_document);
+      run_passes(state_, control_, process_document);
     } catch (const FatalError& fatal) {
       return std::string(fatal.what());
     }
     return std::string("(no error)");
   };
 
-  state_.ControlFileName = path("MISSING.CTL");
+  control_ = path("MISSING.CTL");
   EXPECT_EQ(passes_failure([] {}), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
 
   // Gone before pass 2: pass 1 is complete, then the same message.
-  state_.ControlFileName = path("BOOK.CTL");
+  control_ = path("BOOK.CTL");
   write("BOOK.CTL", "CH1.DOC\n");
   std::vector<int> passes;
   EXPECT_EQ(passes_failure([&] {
@@ -165,12 +170,12 @@ TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
 
 TEST_F(RunDriverTest, ListingWriteErrorNamesTheFile) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  state_.ControlFileName = path("BOOK.CTL");
+  control_ = path("BOOK.CTL");
   fs::create_symlink("/dev/full", path("BOOK.FIG"));
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
-  open_listing_files(state_, toc, figures, tables);
+  open_listing_files(control_, toc, figures, tables);
   toc.put("toc entry");
   figures.put("figure entry");
   tables.put("table entry");

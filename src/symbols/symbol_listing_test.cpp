@@ -22,19 +22,19 @@ class SymbolListingTest : public ::testing::Test {
              ("kelvidor-symbols-" + std::to_string(::getpid()) + "-" +
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder);
-    state.SymbolListingName = (folder / "BOOK.SYM").string();
+    listing_name = (folder / "BOOK.SYM").string();
     state.InputFileName = "BOOK.DOC";
   }
   ~SymbolListingTest() override { fs::remove_all(folder); }
 
   std::string listing() {
-    std::ifstream in(*state.SymbolListingName, std::ios::binary);
+    std::ifstream in(listing_name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
 
   std::string fatal_message() {
     try {
-      write_symbol_listing(state, table);
+      write_symbol_listing(listing_name, table);
     } catch (const FatalError& error) {
       return error.what();
     }
@@ -42,6 +42,7 @@ class SymbolListingTest : public ::testing::Test {
   }
 
   fs::path folder;
+  std::string listing_name;
   Console console = Console::capturing();
   RunState state{console};
   ConfigBlock config;
@@ -69,7 +70,7 @@ TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
   state.PageNumber = -1;
   table.define_symbol(state, config, "0");
 
-  write_symbol_listing(state, table);
+  write_symbol_listing(listing_name, table);
   EXPECT_EQ(listing(),
             "0                P  -4--1  -4\n"
             "ABCDEFGHIJ       P  12-0  1.2\n"
@@ -79,21 +80,21 @@ TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
 }
 
 TEST_F(SymbolListingTest, AnEmptyTableGivesAnEmptyFileInPlaceOfAnOldOne) {
-  std::ofstream(*state.SymbolListingName) << "old contents\n";
-  write_symbol_listing(state, table);
-  ASSERT_TRUE(fs::exists(*state.SymbolListingName));
+  std::ofstream(listing_name) << "old contents\n";
+  write_symbol_listing(listing_name, table);
+  ASSERT_TRUE(fs::exists(listing_name));
   EXPECT_EQ(listing(), "");
 }
 
 TEST_F(SymbolListingTest, AFileThatCannotBeCreatedIsFatal) {
   const std::string name = (folder / "missing" / "BOOK.SYM").string();
-  state.SymbolListingName = name;
+  listing_name = name;
   EXPECT_EQ(fatal_message(), "\nUnable to open output symbol file " + name + "\n");
 }
 
 TEST_F(SymbolListingTest, AWriteErrorIsFatal) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  state.SymbolListingName = "/dev/full";
+  listing_name = "/dev/full";
   table.define_symbol(state, config, "ANY");
   EXPECT_EQ(fatal_message(), "\nFile write error, file /dev/full\n");
 }

@@ -11,7 +11,6 @@
 
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
-#include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "settings.hpp"
 
@@ -98,10 +97,8 @@ int run_dump(const std::string& file) {
 
 int run_check(const std::string& file) {
   kelvidor::Console console;
-  kelvidor::RunState state(console);
-  state.ConfigFileName = file;
   try {
-    kelvidor::load_configuration(state);
+    kelvidor::load_configuration(file);
   } catch (const kelvidor::FatalError& error) {
     // Exactly the bytes kelvidor would print before it stops.
     console.print(error.what());

@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kelvidor {
+
+// What the console says when a file fails: one format for a failed open and one for a
+// failed read or write (a failed close or status query counts as the latter), each
+// with one %s for the file's name. Every file the program touches is given its pair.
+struct FileMessages {
+  const char* open;
+  const char* transfer;
+};
+
+// What tells one version of a file from another: its size and its last modification.
+struct FileStamp {
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+// The one owner of an open file. Every failure, of open, read, write, status or close,
+// throws FatalError with the caller's message for it, formatted with the file's name.
+// The destructor closes without looking at the result: it only runs when a fatal error
+// is already on its way, or on a file that was closed already.
+class File {
+ public:
+  // Opens an existing file for reading.
+  static File open_for_reading(std::string name, FileMessages messages);
+  // Creates the file, or empties it when it exists, for writing.
+  static File create(std::string name, FileMessages messages);
+
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  bool is_open() const { return descriptor_ >= 0; }
+  const std::string& name() const { return name_; }
+
+  // Up to buffer.size() bytes; 0 only at the end of the file.
+  std::size_t read(std::span<unsigned char> buffer);
+  // Reads until the buffer is full or the file ends; returns the count.
+  std::size_t read_fully(std::span<unsigned char> buffer);
+  // The rest of the file, to its end.
+  std::string read_all();
+  // All of the bytes, or a FatalError.
+  void write(std::span<const unsigned char> bytes);
+  void write(std::string_view bytes);
+  // Size and modification time of the open file.
+  FileStamp stamp() const;
+  // Closes the file; a failed close is a failed read or write.
+  void close();
+
+ private:
+  File(int descriptor, std::string name, FileMessages messages)
+      : descriptor_(descriptor), name_(std::move(name)), messages_(messages) {}
+  [[noreturn]] void fail_transfer() const;
+
+  int descriptor_ = -1;
+  std::string name_;
+  FileMessages messages_{};
+};
+
+// A written file with a block buffer in front of it, for outputs made of many small
+// pieces (the listings). Bytes reach the file a block at a time; close() writes the
+// rest and closes. Unwinding from a fatal error writes what is held, silently, so
+// the file keeps every byte that was put into it.
+class FileWriter {
+ public:
+  static constexpr std::size_t kBlockSize = 4096;
+
+  FileWriter() = default;
+  explicit FileWriter(File file) : file_(std::move(file)) {}
+  FileWriter(FileWriter&&) noexcept = default;
+  FileWriter& operator=(FileWriter&&) noexcept;
+  FileWriter(const FileWriter&) = delete;
+  FileWriter& operator=(const FileWriter&) = delete;
+  ~FileWriter();
+
+  void put(std::string_view bytes) {
+    buffer_.append(bytes);
+    if (buffer_.size() >= kBlockSize) flush();
+  }
+  void put(unsigned char byte) {
+    buffer_.push_back(static_cast<char>(byte));
+    if (buffer_.size() >= kBlockSize) flush();
+  }
+  void flush();
+  void close();
+  bool is_open() const { return file_.is_open(); }
+  const std::string& name() const { return file_.name(); }
+
+ private:
+  void write_held_silently() noexcept;
+
+  File file_;
+  std::string buffer_;
+};
+
+// Writes all of the bytes to an open descriptor, through short writes and
+// interruptions; false on an error. For descriptors the program does not own.
+bool write_to_descriptor(int descriptor, std::string_view bytes);
+
+}  // namespace kelvidor
