@@ -8,6 +8,7 @@
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "config/attributes.hpp"
+#include "document/byte_search.hpp"
 #include "listings/caption_lists.hpp"
 
 namespace kelvidor {
@@ -22,51 +23,11 @@ constexpr bool is_line_end(unsigned char c) {
   return c == kCarriageReturn || c == kLineFeed || c == kFormFeed;
 }
 
-constexpr std::uint64_t kOnes = 0x0101010101010101;
-constexpr std::uint64_t kHighBits = 0x8080808080808080;
-
-// True when one of the eight bytes of `low_bits` (top bits cleared) equals the byte
-// that `pattern` repeats. Every byte of low_bits ^ pattern is below 0x80, so taking 1
-// from each sets a top bit only where a byte was 0, or, through its borrow, just above
-// such a byte: as a test for "any", it is exact.
-constexpr bool has_byte(std::uint64_t low_bits, std::uint64_t pattern) {
-  return (((low_bits ^ pattern) - kOnes) & kHighBits) != 0;
-}
-
-// The first byte at or after `at` that stops a run of text, or `end`. Eight bytes at a
-// time while none of them can stop the run, then byte by byte through the table. With
-// kLineEnds false only lead_in_1 and the form feed stop it (see copy_text_run).
-template <bool kLineEnds>
-const unsigned char* skip_ordinary_bytes(const unsigned char* at, const unsigned char* end,
-                                         const bool* stops, std::uint64_t lead_in_pattern) {
-  while (end - at >= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, at, sizeof word);
-    const std::uint64_t low_bits = word & ~kHighBits;
-    if (has_byte(low_bits, lead_in_pattern) || has_byte(low_bits, kOnes * kFormFeed)) break;
-    if (kLineEnds && (has_byte(low_bits, kOnes * kCarriageReturn) ||
-                      has_byte(low_bits, kOnes * kLineFeed))) {
-      break;
-    }
-    at += 8;
-  }
-  while (at != end && !stops[*at]) ++at;
-  return at;
-}
-
 }  // namespace
 
 MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
                              DocumentStreams& streams, SymbolTable& symbols, Listings& listings)
-    : state_(state), config_(config), streams_(streams), symbols_(symbols), listings_(listings) {
-  // A byte stops a run of text by its low seven bits, so both halves of the table
-  // agree; a lead_in_1 of 0x80 or above matches no decision character.
-  for (int b = 0; b < 256; ++b) {
-    const auto c = static_cast<unsigned char>(b & 0x7F);
-    stops_[b] = c == config_.lead_in_1 || is_line_end(c);
-    stops_without_line_ends_[b] = c == config_.lead_in_1 || c == kFormFeed;
-  }
-}
+    : state_(state), config_(config), streams_(streams), symbols_(symbols), listings_(listings) {}
 
 void MarkerScanner::process_document() {
   streams_.open_document_streams();
@@ -136,32 +97,40 @@ void MarkerScanner::copy_text_run() {
   const unsigned char* const end = start + streams_.unread_count();
   // Copied into locals: the stores below are byte stores, which the compiler must
   // otherwise assume to change any member.
-  const bool* const stops = stops_;
-  const bool* const stops_without_line_ends = stops_without_line_ends_;
   const unsigned char lead_in_1 = config_.lead_in_1;
+  const unsigned char lead_in_2 = config_.lead_in_2;
   const bool capturing = state_.marker.capturing;
   // Outside a captured line, with CaptureText already closed and empty, a carriage
   // return or line feed changes nothing at all, so the run need not stop for them.
-  // That is the common case, and it saves half the work of the word test.
+  // That is the common case, and it leaves only half the bytes to look for.
   const bool line_ends_change_nothing =
       !capturing && state_.CaptureLength == 0 && state_.CaptureText[0] == 0;
-  // A lead_in_1 that no decision character can match is replaced by a stop byte the
-  // word test looks for anyway.
-  const std::uint64_t lead_in_pattern = kOnes * (lead_in_1 < 0x80 ? lead_in_1 : kFormFeed);
+  const StopBytes stop{lead_in_1, !line_ends_change_nothing};
   const unsigned char* at = start;
   bool line_ended = false;
   int pages = 0;
   for (;;) {
-    at = line_ends_change_nothing
-             ? skip_ordinary_bytes<false>(at, end, stops_without_line_ends, lead_in_pattern)
-             : skip_ordinary_bytes<true>(at, end, stops, lead_in_pattern);
-    if (at == end || (*at & 0x7F) == lead_in_1) break;
+    at = find_stop(at, end, stop);
+    if (at == end) break;
+    const auto c = static_cast<unsigned char>(*at & 0x7F);
+    if (c == lead_in_1) {
+      // A lead_in_1 followed by a byte that is neither lead-in character is no marker:
+      // both bytes are text (the second one even when it is a line end, which then
+      // ends no line), and a form feed among them still counts. In prose whose
+      // lead-in is a full stop this is every sentence's end, so it stays in the run.
+      if (lead_in_2 == 0 || end - at < 2) break;
+      const auto next = static_cast<unsigned char>(at[1] & 0x7F);
+      if (next == lead_in_2 || next == lead_in_1) break;
+      pages += static_cast<int>(c == kFormFeed) + static_cast<int>(next == kFormFeed);
+      at += 2;
+      continue;
+    }
     // A line end outside a heading or caption line writes no entry and no attributes:
     // finish_line comes down to closing and emptying CaptureText, and the run goes on
     // through it. A line that is being captured takes the full way.
     if (capturing) break;
     line_ended = true;
-    if ((*at & 0x7F) == kFormFeed) ++pages;
+    if (c == kFormFeed) ++pages;
     ++at;
   }
   const auto count = static_cast<std::size_t>(at - start);
@@ -180,6 +149,8 @@ int MarkerScanner::handle_text(unsigned char c, unsigned char b) {
   if (c == config_.lead_in_1) {
     held_.count = 0;
     hold(b);
+    // A form feed is a page end also when it starts a marker.
+    if (c == kFormFeed) count_page();
     return ScanLeadIn1;
   }
   if (is_line_end(c)) {

@@ -84,11 +84,6 @@ class MarkerScanner {
   SymbolTable& symbols_;
   Listings& listings_;
   HeldBytes held_;
-  // stops_[b] is true for the bytes that end a run of ordinary text: those whose low
-  // seven bits are lead_in_1, a carriage return, a line feed or a form feed.
-  bool stops_[256];
-  // The same without carriage return and line feed.
-  bool stops_without_line_ends_[256];
 };
 
 }  // namespace kelvidor

@@ -578,8 +578,10 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
   std::mt19937 random(5);
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
+    // Also a lead-in that is a form feed, and two equal lead-ins as in "..".
+    config_.lead_in_1 = round % 7 == 3 ? '\f' : '<';
+    config_.lead_in_2 = round % 5 == 0 ? 0 : round % 4 == 1 ? '<' : '>';
     config_.lead_in_3 = round % 3 == 0 ? '!' : 0;
-    config_.lead_in_2 = round % 5 == 0 ? 0 : '>';
     std::string input;
     while (input.size() < 9000) {
       const std::size_t pick = random() % (std::size(pieces) + 8);
