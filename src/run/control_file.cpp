@@ -58,13 +58,34 @@ std::string output_file_name(const std::string& input_name) {
   return input_name.substr(0, end) + ".APN";
 }
 
+ControlLine classify_control_line(std::string line) {
+  // Names are C texts for the system: a 0 byte ends the line's text.
+  if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
+  ControlLine result;
+  if (line.size() < 2) return result;
+  if (line.back() == '\n') line.pop_back();
+  std::size_t start = 0;
+  for (;;) {
+    if (start == line.size() || line[start] == '\r') {
+      result.kind = ControlLine::Kind::Error;
+      return result;
+    }
+    if (!is_leading_space(static_cast<unsigned char>(line[start]))) break;
+    ++start;
+  }
+  result.kind = ControlLine::Kind::Document;
+  result.name = line.substr(start);
+  result.name_start = start;
+  return result;
+}
+
 int next_control_line(RunState& state, ControlLines& control) {
   std::string line;
+  ControlLine parsed;
   do {
     if (!control.read_line(line)) return -1;
-    // Names are C texts for the system: a 0 byte ends the line's text.
-    if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
-  } while (line.size() < 2);
+    parsed = classify_control_line(line);
+  } while (parsed.kind == ControlLine::Kind::Skip);
 
   FileRecord& record = state.current_file_record();
   if (state.PassNumber == 1) {
@@ -76,16 +97,8 @@ int next_control_line(RunState& state, ControlLines& control) {
     return 1;
   }
 
-  if (line.back() == '\n') line.pop_back();
-  std::size_t start = 0;
-  for (;;) {
-    if (start == line.size() || line[start] == '\r') {
-      throw FatalError(messages::kControlFileError);
-    }
-    if (!is_leading_space(static_cast<unsigned char>(line[start]))) break;
-    ++start;
-  }
-  state.InputFileName = line.substr(start);
+  if (parsed.kind == ControlLine::Kind::Error) throw FatalError(messages::kControlFileError);
+  state.InputFileName = parsed.name;
   state.OutputFileName = output_file_name(state.InputFileName);
 
   if (state.PassNumber == 2) {

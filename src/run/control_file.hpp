@@ -22,6 +22,17 @@ class ControlLines {
 // The whole control file; throws FatalError when it cannot be opened or read.
 std::string read_control_file(const std::string& name);
 
+// One line of the control file as read_line gives it: too short to be a document line,
+// a document line naming `name`, which starts at byte `name_start`, or a document line
+// that names nothing (only white space, or a carriage return before the name).
+struct ControlLine {
+  enum class Kind { Skip, Document, Error };
+  Kind kind = Kind::Skip;
+  std::string name;
+  std::size_t name_start = 0;
+};
+ControlLine classify_control_line(std::string line);
+
 // -1: exhausted; 0: a document to process, names set (and in pass 2 the
 // counters restored); 1: pass 2, the line's document needs no second processing.
 int next_control_line(RunState& state, ControlLines& control);

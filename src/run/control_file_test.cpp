@@ -97,6 +97,17 @@ TEST_F(ControlFileFixture, MalformedDocumentLines) {
   }
 }
 
+TEST(ClassifyControlLine, KindNameAndWhereTheNameStarts) {
+  const ControlLine document = classify_control_line(" \tCH1.DOC \n");
+  EXPECT_EQ(document.kind, ControlLine::Kind::Document);
+  EXPECT_EQ(document.name, "CH1.DOC ");
+  EXPECT_EQ(document.name_start, 2u);
+  EXPECT_EQ(classify_control_line("\n").kind, ControlLine::Kind::Skip);
+  EXPECT_EQ(classify_control_line(std::string("\0XY\n", 4)).kind, ControlLine::Kind::Skip);
+  EXPECT_EQ(classify_control_line("  \n").kind, ControlLine::Kind::Error);
+  EXPECT_EQ(classify_control_line(" \rX\n").kind, ControlLine::Kind::Error);
+}
+
 TEST_F(ControlFileFixture, PassTwoSelectsAndRestores) {
   RunState state(console_);
   state.LevelCounters[0] = 3;
