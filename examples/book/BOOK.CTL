@@ -1,4 +1,3 @@
 CH1.DOC
 CH2.DOC
-
 CH3.DOC
