@@ -25,9 +25,12 @@ DocumentStreams::~DocumentStreams() = default;
 void DocumentStreams::open_document_streams() {
   input_ = File::open_for_reading(state_.InputFileName,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
+  in_ = in_block_;
   in_pos_ = in_count_ = 0;
+  consumed_ = 0;
   input_at_end_ = false;
   EndOfInput = false;
+  discard_output_ = false;
 
   // Checked before the output is created, which would empty the input.
   if (is_same_file(state_.InputFileName, state_.OutputFileName)) {
@@ -39,14 +42,30 @@ void DocumentStreams::open_document_streams() {
   out_count_ = 0;
 }
 
+void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
+  input_.close();
+  output_.close();
+  in_ = bytes.data();
+  in_pos_ = 0;
+  in_count_ = bytes.size();
+  consumed_ = 0;
+  // The whole document is there already: no read follows.
+  input_at_end_ = true;
+  EndOfInput = false;
+  discard_output_ = true;
+  out_count_ = 0;
+}
+
 unsigned char DocumentStreams::refill_and_read() {
   // A read that delivered nothing met the end of the file: no further read.
   if (input_at_end_ || !input_.is_open()) {
     EndOfInput = true;
     return 0;
   }
-  const std::size_t count = input_.read(in_);
+  const std::size_t count = input_.read(in_block_);
   input_at_end_ = count == 0;
+  consumed_ += in_count_;
+  in_ = in_block_;
   in_pos_ = 0;
   in_count_ = count;
   if (count == 0) {
@@ -57,12 +76,19 @@ unsigned char DocumentStreams::refill_and_read() {
 }
 
 void DocumentStreams::write_full_block() {
+  if (discard_output_) {
+    out_count_ = 0;
+    return;
+  }
   output_.write(std::span<const unsigned char>(out_, kBlockSize));
   out_count_ = 0;
 }
 
 void DocumentStreams::flush_document_output() {
-  if (out_count_ == 0) return;
+  if (out_count_ == 0 || discard_output_) {
+    out_count_ = 0;
+    return;
+  }
   output_.write(std::span<const unsigned char>(out_, out_count_));
   out_count_ = 0;
 }

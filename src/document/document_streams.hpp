@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <span>
 
 #include "common/byte_sink.hpp"
 #include "common/file.hpp"
@@ -26,6 +27,13 @@ class DocumentStreams final : public ByteSink {
   // Opens state.InputFileName for reading and creates state.OutputFileName; throws
   // FatalError.
   void open_document_streams();
+
+  // Takes the document from bytes in memory, which must outlive the scan, and throws
+  // its output away: for checking a book without writing a file.
+  void open_memory_input(std::span<const unsigned char> bytes);
+
+  // The offset in the document of the next byte to be delivered.
+  std::uint64_t input_offset() const { return consumed_ + in_pos_; }
 
   // The next byte with EndOfInput false, or 0 with EndOfInput true.
   unsigned char read_document_byte() {
@@ -88,7 +96,11 @@ class DocumentStreams final : public ByteSink {
   std::size_t in_pos_ = 0;
   std::size_t in_count_ = 0;
   std::size_t out_count_ = 0;
-  unsigned char in_[kBlockSize];
+  // The bytes being delivered: in_block_, or the document in memory.
+  const unsigned char* in_ = in_block_;
+  std::uint64_t consumed_ = 0;  // bytes of the document before in_
+  bool discard_output_ = false;
+  unsigned char in_block_[kBlockSize];
   unsigned char out_[kBlockSize];
 };
 

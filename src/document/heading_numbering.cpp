@@ -9,6 +9,7 @@ int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   MarkerState& marker = state_.marker;
   if (c < '1' || c > '9') {
     // No heading after all: the marker goes back as text and its line is plain text.
+    refuse_marker(offset());
     write_held_bytes();
     streams_.put_document_byte(b);
     marker.table_caption = false;
@@ -20,6 +21,7 @@ int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   }
 
   const int level = c - '0';
+  if (observer_ != nullptr) observer_->heading(offset(), level);
   marker.heading_level = static_cast<std::int16_t>(level);
   Counters& counters = state_.LevelCounters;
   counters[level - 1] = static_cast<std::int16_t>(counters[level - 1] + 1);

@@ -30,32 +30,39 @@ int MarkerScanner::handle_command(unsigned char c, unsigned char b) {
       marker.capturing = true;
       return ScanLevel;
     case '?':
+      if (observer_ != nullptr) observer_->command(offset(), '?');
       marker.symbol_reference = true;
       marker.number_reference = true;
       marker.symbol_name_length = 0;
       return ScanName;
     case 'P':
     case 'p':
+      if (observer_ != nullptr) observer_->command(offset(), 'P');
       marker.symbol_reference = true;
       marker.symbol_name_length = 0;
       return ScanName;
     case 'F':
     case 'f':
+      if (observer_ != nullptr) observer_->command(offset(), 'F');
       write_caption(true);
       return ScanName;
     case 'T':
     case 't':
+      if (observer_ != nullptr) observer_->command(offset(), 'T');
       write_caption(false);
       return ScanName;
     case '@':
+      if (observer_ != nullptr) observer_->command(offset(), '@');
       put_text(format_level_number(state_, config_, 0));
       return ScanText;
     case 0x0C:
+      refuse_marker(offset());
       count_page();
       write_held_bytes();
       streams_.put_document_byte(b);
       return ScanText;
     default:
+      refuse_marker(offset());
       write_held_bytes();
       streams_.put_document_byte(b);
       return ScanText;

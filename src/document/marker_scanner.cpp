@@ -73,6 +73,7 @@ void MarkerScanner::finish_document(int scan_state) {
     case ScanLevel:
       // "#" or "*" without its level digit is no heading: as with an invalid digit
       // the marker goes back as text and its line is no heading line.
+      refuse_marker(streams_.input_offset());
       write_held_bytes();
       state_.marker.table_caption = false;
       state_.marker.figure_caption = false;
@@ -82,6 +83,7 @@ void MarkerScanner::finish_document(int scan_state) {
     case ScanLeadIn1:
     case ScanLeadIn2:
     case ScanCommand:
+      refuse_marker(streams_.input_offset());
       write_held_bytes();
       break;
     default:
@@ -147,6 +149,7 @@ void MarkerScanner::copy_text_run() {
 
 int MarkerScanner::handle_text(unsigned char c, unsigned char b) {
   if (c == config_.lead_in_1) {
+    if (observer_ != nullptr) observer_->marker_started(offset());
     held_.count = 0;
     hold(b);
     // A form feed is a page end also when it starts a marker.
@@ -181,6 +184,7 @@ int MarkerScanner::handle_lead_in(unsigned char c, unsigned char b, unsigned cha
     return next_state;
   }
   if (c == config_.lead_in_1) {
+    if (observer_ != nullptr) observer_->marker_started(offset());
     write_held_bytes();
     hold(b);
     return ScanLeadIn1;
@@ -219,6 +223,7 @@ void MarkerScanner::close_line() {
 }
 
 void MarkerScanner::finish_line(unsigned char b) {
+  if (state_.marker.capturing && observer_ != nullptr) observer_->line_closed(offset());
   close_line();
   streams_.put_document_byte(b);
   state_.CaptureLength = 0;

@@ -6,6 +6,7 @@
 #include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
+#include "document/scan_observer.hpp"
 #include "listings/toc.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -64,6 +65,9 @@ class MarkerScanner {
 
   const HeldBytes& held() const { return held_; }
 
+  // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
+  void set_observer(ScanObserver* observer) { observer_ = observer; }
+
  private:
   int handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in, int next_state);
   void hold(unsigned char b);
@@ -78,12 +82,19 @@ class MarkerScanner {
   // Copies the run of ordinary text bytes at the read position in one go; see the loop.
   void copy_text_run();
 
+  // The offset of the byte being handled.
+  std::uint64_t offset() const { return streams_.input_offset() - 1; }
+  void refuse_marker(std::uint64_t at) {
+    if (observer_ != nullptr) observer_->marker_refused(at, held_.count);
+  }
+
   RunState& state_;
   const ConfigBlock& config_;
   DocumentStreams& streams_;
   SymbolTable& symbols_;
   Listings& listings_;
   HeldBytes held_;
+  ScanObserver* observer_ = nullptr;
 };
 
 }  // namespace kelvidor

@@ -617,5 +617,71 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
   }
 }
 
+// Writes down what the scanner tells it, one line per call.
+class RecordingObserver final : public ScanObserver {
+ public:
+  void marker_started(std::uint64_t offset) override { add("started", offset); }
+  void marker_refused(std::uint64_t offset, int held) override {
+    add("refused", offset, std::to_string(held));
+  }
+  void command(std::uint64_t offset, unsigned char c) override {
+    add("command", offset, std::string(1, static_cast<char>(c)));
+  }
+  void heading(std::uint64_t offset, int level) override {
+    add("heading", offset, std::to_string(level));
+  }
+  void symbol_name(std::uint64_t offset, const char* name, bool definition) override {
+    add(definition ? "defined" : "referenced", offset, name);
+  }
+  void line_closed(std::uint64_t offset) override { add("closed", offset); }
+
+  std::vector<std::string> calls;
+
+ private:
+  void add(const char* what, std::uint64_t offset, const std::string& detail = "") {
+    calls.push_back(std::string(what) + " " + std::to_string(offset) +
+                    (detail.empty() ? "" : " " + detail));
+  }
+};
+
+TEST_F(MarkerScannerTest, ObserverHearsEveryMarkerAtItsOffsetAndMemoryInputWritesNothing) {
+  const std::string document =
+      "<>#1intro Head\n<>?intro <> x<>  y<>Ffig Cap\n<>@<>Pnone.<>#x<> ";
+  name_document("");
+  std::filesystem::remove(path("IN.DOC"));
+  RecordingObserver observer;
+  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  scanner.set_observer(&observer);
+  streams_.open_memory_input(std::span(reinterpret_cast<const unsigned char*>(document.data()),
+                                       document.size()));
+  scanner.scan_open_document();
+  streams_.close_document_streams();
+  EXPECT_EQ(observer.calls,
+            (std::vector<std::string>{
+                "started 0", "heading 3 1", "defined 9 INTRO", "closed 14",
+                "started 15", "command 17 ?", "referenced 23 INTRO",
+                "started 24", "refused 27 2", "started 28", "refused 32 2",
+                "started 33", "command 35 F", "defined 39 FIG", "closed 43",
+                "started 44", "command 46 @", "started 47", "command 49 P",
+                "referenced 54 NONE", "started 55", "refused 58 3", "started 59",
+                "refused 62 2"}));
+  EXPECT_EQ(streams_.input_offset(), document.size());
+  EXPECT_FALSE(std::filesystem::exists(path("IN.APN")));
+  // The run went on as without an observer: the listings got their entries.
+  EXPECT_NE(toc_.bytes.find("Head"), std::string::npos);
+  EXPECT_NE(figures_.bytes.find("Cap"), std::string::npos);
+}
+
+TEST_F(MarkerScannerTest, OffsetsCountTheBlocksReadBefore) {
+  const std::string document = std::string(2 * DocumentStreams::kBlockSize + 5, 'x') + "<>@";
+  name_document(document);
+  RecordingObserver observer;
+  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  scanner.set_observer(&observer);
+  scanner.process_document();
+  EXPECT_EQ(observer.calls, (std::vector<std::string>{"started 8197", "command 8199 @"}));
+  EXPECT_EQ(read("IN.APN"), std::string(8197, 'x') + "0");
+}
+
 }  // namespace
 }  // namespace kelvidor

@@ -39,6 +39,9 @@ int MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
   // Any other byte, a "-" or "_" after ten characters included, ends the name.
   marker.symbol_name[marker.symbol_name_length] = 0;
   if (marker.symbol_name_length != 0) {
+    if (observer_ != nullptr && (marker.capturing || marker.symbol_reference)) {
+      observer_->symbol_name(offset(), marker.symbol_name, marker.capturing);
+    }
     if (marker.capturing) {
       symbols_.define_symbol(state_, config_, marker.symbol_name);
     } else if (marker.symbol_reference) {
