@@ -37,7 +37,7 @@ std::string temp_path(const char* name) {
 // a chapter or section heading that defines a name, a figure caption, and a line with
 // backward number and page references. Or, with markers off, the same prose alone.
 std::string make_document(const char* name, bool markers) {
-  const std::string path = temp_path(name);
+  std::string path = temp_path(name);
   std::error_code error;
   if (std::filesystem::file_size(path, error) == kDocumentSize && !error) return path;
 
@@ -75,7 +75,7 @@ std::string make_document(const char* name, bool markers) {
   if (file == nullptr || std::fwrite(text.data(), 1, text.size(), file) != text.size()) {
     throw std::runtime_error("cannot write " + path);
   }
-  std::fclose(file);
+  (void)std::fclose(file);
   return path;
 }
 
@@ -83,7 +83,7 @@ ConfigBlock bench_config() {
   ConfigBlock config;
   config.attribute_table[0] = {'B', "\x1b[1m", "\x1b[22m"};
   config.heading_attributes[0].entries[0] = 0;
-  for (LevelStyle& style : config.level_styles) style = {'.', Decimal};
+  for (LevelStyle& style : config.level_styles) style = {'.', NumberStyle::Decimal};
   config.toc_depth = 2;
   config.toc_indent = 1;
   config.toc_full_number = 1;
@@ -108,8 +108,8 @@ void process(benchmark::State& bench, const char* input_name, bool markers) {
     bench.PauseTiming();
     // A fresh run each time, so that every definition is a first one.
     RunState state(console);
-    state.InputFileName = input;
-    state.OutputFileName = temp_path("kelvidor_scanner_bench.apn");
+    state.input_file_name = input;
+    state.output_file_name = temp_path("kelvidor_scanner_bench.apn");
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
     DocumentStreams streams(state);
@@ -139,14 +139,14 @@ void BM_PlainBlockCopy(benchmark::State& bench) {
     std::FILE* in = std::fopen(input.c_str(), "rb");
     std::FILE* out = std::fopen(output.c_str(), "wb");
     if (in == nullptr || out == nullptr) throw std::runtime_error("cannot open the copy files");
-    std::setvbuf(in, nullptr, _IONBF, 0);
-    std::setvbuf(out, nullptr, _IONBF, 0);
+    (void)std::setvbuf(in, nullptr, _IONBF, 0);
+    (void)std::setvbuf(out, nullptr, _IONBF, 0);
     std::size_t count;
     while ((count = std::fread(block, 1, sizeof block, in)) > 0) {
       if (std::fwrite(block, 1, count, out) != count) throw std::runtime_error("write failed");
     }
-    std::fclose(in);
-    std::fclose(out);
+    (void)std::fclose(in);
+    (void)std::fclose(out);
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
                           static_cast<std::int64_t>(kDocumentSize));

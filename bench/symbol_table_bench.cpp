@@ -41,7 +41,7 @@ void BM_DefineThenFindEach(benchmark::State& bench) {
 
   Console console = Console::capturing();
   RunState state(console);
-  state.InputFileName = "BENCH.DOC";
+  state.input_file_name = "BENCH.DOC";
   const ConfigBlock config;
 
   for (auto _ : bench) {

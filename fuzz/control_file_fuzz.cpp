@@ -18,23 +18,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunState state(console);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   try {
-    for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
+    for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
       ControlLines control(bytes);
-      state.CurrentFileRecord = 0;
+      state.current_file_record = 0;
       for (;;) {
         const int result = next_control_line(state, control);
         if (result == -1) break;
-        if (result == 1 && state.PassNumber == 1) std::abort();
+        if (result == 1 && state.pass_number == 1) std::abort();
         if (result == 0) {
-          const std::string& out = state.OutputFileName;
+          const std::string& out = state.output_file_name;
           if (out.size() < 4 || out.compare(out.size() - 4, 4, ".APN") != 0) std::abort();
-          if (state.InputFileName.empty()) std::abort();
+          if (state.input_file_name.empty()) std::abort();
           // Every other document is marked, so pass 2 has work to do.
-          if (state.PassNumber == 1 && state.CurrentFileRecord % 2 == 0) {
-            state.current_file_record().status = 2;
+          if (state.pass_number == 1 && state.current_file_record % 2 == 0) {
+            state.current_record().status = 2;
           }
         }
-        ++state.CurrentFileRecord;
+        ++state.current_file_record;
       }
     }
   } catch (const FatalError& error) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/byte_sink.hpp"
+#include "common/bytes.hpp"
 #include "common/console.hpp"
 #include "common/run_state.hpp"
 #include "config/attributes.hpp"
@@ -29,7 +30,7 @@ using namespace kelvidor;
 ConfigBlock fixed_configuration() {
   ConfigBlock config = cfg::default_config();
   for (int level = 0; level < 9; ++level) {
-    config.level_styles[level] = {'.', static_cast<std::int8_t>(level % 5)};
+    config.level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
   }
   config.heading_attributes[0].codes = {'B', 'U', 0, 0, 0, 0};
   config.figure_caption_attributes.codes = {'U', 0, 0, 0, 0, 0};
@@ -48,9 +49,9 @@ ConfigBlock fixed_configuration() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
-  static const ConfigBlock fixed = fixed_configuration();
+  static const ConfigBlock kFixed = fixed_configuration();
   ConfigBlock fuzzed;
-  const ConfigBlock* config = &fixed;
+  const ConfigBlock* config = &kFixed;
   std::span<const std::uint8_t> document(data + 1, size - 1);
   if ((data[0] & 1) != 0) {
     if (document.size() < kConfigBlockSize) return 0;
@@ -72,17 +73,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Console console = Console::capturing();
   RunState state(console);
   const std::string text(reinterpret_cast<const char*>(document.data()), document.size());
-  state.InputFileName = fuzz::write_scratch_file("DOC.TXT", text);
-  state.OutputFileName = (fuzz::scratch_folder() / "DOC.APN").string();
-  state.FileTable.resize(1);
+  state.input_file_name = fuzz::write_scratch_file("DOC.TXT", text);
+  state.output_file_name = (fuzz::scratch_folder() / "DOC.APN").string();
+  state.file_table.resize(1);
   SymbolTable symbols(64);
   StringSink toc, figures, tables;
   Listings listings(toc, figures, tables);
   DocumentStreams streams(state);
   try {
-    for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
-      if (state.PassNumber == 2 && state.FileTable[0].status != 2) break;
-      state.CurrentFileRecord = 0;
+    for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
+      if (state.pass_number == 2 && state.file_table[0].status != 2) break;
+      state.current_file_record = 0;
       MarkerScanner(state, *config, streams, symbols, listings).process_document();
     }
   } catch (const FatalError& error) {
@@ -91,8 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
-    return (b & 0x7F) == config->lead_in_1;
+    return decision_character(b) == config->lead_in_1;
   });
-  if (!has_lead_in && fuzz::read_scratch_file(state.OutputFileName) != text) std::abort();
+  if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();
   return 0;
 }

@@ -17,13 +17,13 @@ namespace kelvidor::fuzz {
 
 // A private scratch folder per fuzzing process; files are rewritten for every input.
 inline const std::filesystem::path& scratch_folder() {
-  static const std::filesystem::path folder = [] {
+  static const std::filesystem::path kFolder = [] {
     auto path = std::filesystem::temp_directory_path() /
                 ("kelvidor-fuzz-" + std::to_string(::getpid()));
     std::filesystem::create_directories(path);
     return path;
   }();
-  return folder;
+  return kFolder;
 }
 
 inline std::string write_scratch_file(const std::string& name, std::string_view bytes) {

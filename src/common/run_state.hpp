@@ -51,30 +51,30 @@ struct RunState {
   Console* console;
 
   // Numbering and paging
-  Counters LevelCounters{};
-  std::int16_t PageNumber = 1;
-  CaptionNumbers FigureNumbers{};
-  CaptionNumbers TableNumbers{};
-  int PassNumber = 1;
+  Counters level_counters{};
+  std::int16_t page_number = 1;
+  CaptionNumbers figure_numbers{};
+  CaptionNumbers table_numbers{};
+  int pass_number = 1;
 
   // Control file and the documents of the run
-  std::vector<FileRecord> FileTable;
-  std::size_t CurrentFileRecord = 0;  // index into FileTable
-  std::string InputFileName;
-  std::string OutputFileName;
+  std::vector<FileRecord> file_table;
+  std::size_t current_file_record = 0;  // index into file_table
+  std::string input_file_name;
+  std::string output_file_name;
 
   // The line being scanned
   MarkerState marker;
-  unsigned char CaptureText[100] = {};
-  std::int16_t CaptureLength = 0;
+  unsigned char capture_text[100] = {};
+  std::int16_t capture_length = 0;
 
   // The shared result buffer of format_level_number.
-  char NumberText[12] = {};
+  char number_text[12] = {};
 
   // The record of the current document line; grows the table when needed.
-  FileRecord& current_file_record() {
-    if (CurrentFileRecord >= FileTable.size()) FileTable.resize(CurrentFileRecord + 1);
-    return FileTable[CurrentFileRecord];
+  FileRecord& current_record() {
+    if (current_file_record >= file_table.size()) file_table.resize(current_file_record + 1);
+    return file_table[current_file_record];
   }
 
   // Non-fatal messages and progress lines.

@@ -55,7 +55,7 @@ ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize>
   for (std::size_t i = 0; i < kLevelStyles.count; ++i) {
     const std::size_t base = kLevelStyles.offset + i * kLevelStyleSize;
     config.level_styles[i].separator = read_char(bytes, base, kSeparator);
-    config.level_styles[i].style = read_int8(bytes, base, kStyle);
+    config.level_styles[i].style = static_cast<NumberStyle>(read_int8(bytes, base, kStyle));
   }
   config.toc_depth = read_int16(bytes, 0, kTocDepth);
   config.toc_indent = read_int16(bytes, 0, kTocIndent);

@@ -29,7 +29,8 @@ struct AttributeSet {
   std::array<unsigned char, 6> codes{};
 };
 
-enum NumberStyle : std::int8_t {
+// A style byte of the file may hold any other value, which numbers in decimal.
+enum class NumberStyle : std::int8_t {
   Decimal = 0,
   UpperRoman = 1,
   LowerRoman = 2,
@@ -39,7 +40,7 @@ enum NumberStyle : std::int8_t {
 
 struct LevelStyle {
   unsigned char separator = 0;  // 0 = none
-  std::int8_t style = Decimal;  // a NumberStyle; other values are possible in a file
+  NumberStyle style = NumberStyle::Decimal;  // other values are possible in a file
 };
 
 // The configuration, decoded field by field from the 1136-byte file. Texts hold the

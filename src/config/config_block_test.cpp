@@ -132,9 +132,15 @@ TEST(ConfigLayout, DecodesEachFieldFromItsBytes) {
       {"table caption codes", 694, "T",
        [](auto& c) { return c.table_caption_attributes.codes[0] == 'T'; }},
       {"level 1 style", 748, ".\x01",
-       [](auto& c) { return c.level_styles[0].separator == '.' && c.level_styles[0].style == 1; }},
+       [](auto& c) {
+         return c.level_styles[0].separator == '.' &&
+                c.level_styles[0].style == NumberStyle::UpperRoman;
+       }},
       {"level 9 style is signed", 764, "-\xfe",
-       [](auto& c) { return c.level_styles[8].separator == '-' && c.level_styles[8].style == -2; }},
+       [](auto& c) {
+         return c.level_styles[8].separator == '-' &&
+                static_cast<int>(c.level_styles[8].style) == -2;
+       }},
       {"toc_depth little-endian", 766, "\x34\x12", [](auto& c) { return c.toc_depth == 0x1234; }},
       {"toc_indent signed", 768, "\xff\xff", [](auto& c) { return c.toc_indent == -1; }},
       {"toc_full_number", 770, std::string("\x02\x00", 2),

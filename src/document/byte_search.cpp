@@ -31,14 +31,14 @@ const unsigned char* find_stop_portable(const unsigned char* at, const unsigned 
   // Eight bytes at a time: a word goes by when none of its masked bytes equals a stop.
   const std::uint64_t mask = kOnes * stop.decision_mask;
   const std::uint64_t lead_in = kOnes * stop.lead_in_1;
-  const std::uint64_t form_feed = kOnes * 0x0C;
+  const std::uint64_t form_feed = kOnes * kFormFeed;
   while (end - at >= 8) {
     std::uint64_t word;
     std::memcpy(&word, at, sizeof word);
     word &= mask;
     std::uint64_t found = has_zero_byte(word ^ lead_in) | has_zero_byte(word ^ form_feed);
     if (stop.line_ends) {
-      found |= has_zero_byte(word ^ (kOnes * 0x0D)) | has_zero_byte(word ^ (kOnes * 0x0A));
+      found |= has_zero_byte(word ^ (kOnes * kCarriageReturn)) | has_zero_byte(word ^ (kOnes * kLineFeed));
     }
     if (found != 0) break;
     at += 8;
@@ -53,9 +53,9 @@ const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char
   // each stop at once and the compare results gathered into one bit per byte.
   const __m128i mask = _mm_set1_epi8(static_cast<char>(stop.decision_mask));
   const __m128i lead_in = _mm_set1_epi8(static_cast<char>(stop.lead_in_1));
-  const __m128i form_feed = _mm_set1_epi8(0x0C);
-  const __m128i carriage_return = _mm_set1_epi8(0x0D);
-  const __m128i line_feed = _mm_set1_epi8(0x0A);
+  const __m128i form_feed = _mm_set1_epi8(static_cast<char>(kFormFeed));
+  const __m128i carriage_return = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m128i line_feed = _mm_set1_epi8(static_cast<char>(kLineFeed));
   auto stops = [&](__m128i bytes) {
     const __m128i c = _mm_and_si128(bytes, mask);
     __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lead_in), _mm_cmpeq_epi8(c, form_feed));

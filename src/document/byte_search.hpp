@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/bytes.hpp"
+
 namespace kelvidor {
 
 // The bytes that end a run of ordinary text: those whose decision character is
@@ -12,11 +14,12 @@ namespace kelvidor {
 struct StopBytes {
   unsigned char lead_in_1 = 0;
   bool line_ends = true;
-  unsigned char decision_mask = 0x7F;
+  unsigned char decision_mask = kDecisionBits;
 
   bool stops(unsigned char byte) const {
     const auto c = static_cast<unsigned char>(byte & decision_mask);
-    return c == lead_in_1 || c == 0x0C || (line_ends && (c == 0x0D || c == 0x0A));
+    return c == lead_in_1 || c == kFormFeed ||
+           (line_ends && (c == kCarriageReturn || c == kLineFeed));
   }
 };
 

@@ -23,21 +23,21 @@ bool is_same_file(const std::string& input, const std::string& output) {
 DocumentStreams::~DocumentStreams() = default;
 
 void DocumentStreams::open_document_streams() {
-  input_ = File::open_for_reading(state_.InputFileName,
+  input_ = File::open_for_reading(state_.input_file_name,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
   in_ = in_block_;
   in_pos_ = in_count_ = 0;
   consumed_ = 0;
   input_at_end_ = false;
-  EndOfInput = false;
+  end_of_input = false;
   discard_output_ = false;
 
   // Checked before the output is created, which would empty the input.
-  if (is_same_file(state_.InputFileName, state_.OutputFileName)) {
-    throw FatalError(format_message(messages::kOutputIsInput, state_.OutputFileName.c_str(),
-                                    state_.InputFileName.c_str()));
+  if (is_same_file(state_.input_file_name, state_.output_file_name)) {
+    throw FatalError(format_message(messages::kOutputIsInput, state_.output_file_name.c_str(),
+                                    state_.input_file_name.c_str()));
   }
-  output_ = File::create(state_.OutputFileName,
+  output_ = File::create(state_.output_file_name,
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
   out_count_ = 0;
 }
@@ -51,7 +51,7 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   consumed_ = 0;
   // The whole document is there already: no read follows.
   input_at_end_ = true;
-  EndOfInput = false;
+  end_of_input = false;
   discard_output_ = true;
   out_count_ = 0;
 }
@@ -59,7 +59,7 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
 unsigned char DocumentStreams::refill_and_read() {
   // A read that delivered nothing met the end of the file: no further read.
   if (input_at_end_ || !input_.is_open()) {
-    EndOfInput = true;
+    end_of_input = true;
     return 0;
   }
   const std::size_t count = input_.read(in_block_);
@@ -69,7 +69,7 @@ unsigned char DocumentStreams::refill_and_read() {
   in_pos_ = 0;
   in_count_ = count;
   if (count == 0) {
-    EndOfInput = true;
+    end_of_input = true;
     return 0;
   }
   return in_[in_pos_++];

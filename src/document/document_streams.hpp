@@ -24,7 +24,7 @@ class DocumentStreams final : public ByteSink {
   // output keeps only the blocks already written.
   ~DocumentStreams() override;
 
-  // Opens state.InputFileName for reading and creates state.OutputFileName; throws
+  // Opens state.input_file_name for reading and creates state.output_file_name; throws
   // FatalError.
   void open_document_streams();
 
@@ -35,17 +35,17 @@ class DocumentStreams final : public ByteSink {
   // The offset in the document of the next byte to be delivered.
   std::uint64_t input_offset() const { return consumed_ + in_pos_; }
 
-  // The next byte with EndOfInput false, or 0 with EndOfInput true.
+  // The next byte with end_of_input false, or 0 with end_of_input true.
   unsigned char read_document_byte() {
-    EndOfInput = false;
+    end_of_input = false;
     if (in_pos_ < in_count_) return in_[in_pos_++];
     return refill_and_read();
   }
 
-  // Appends to the output, and to CaptureText while capturing.
+  // Appends to the output, and to capture_text while capturing.
   void put_document_byte(unsigned char byte) {
-    if (state_.marker.capturing && state_.CaptureLength < kCaptureLimit) {
-      state_.CaptureText[state_.CaptureLength++] = byte;
+    if (state_.marker.capturing && state_.capture_length < kCaptureLimit) {
+      state_.capture_text[state_.capture_length++] = byte;
     }
     out_[out_count_++] = byte;
     if (out_count_ == kBlockSize) write_full_block();
@@ -60,11 +60,11 @@ class DocumentStreams final : public ByteSink {
 
   // put_document_byte for n bytes in a row, capture included.
   void put_document_bytes(const unsigned char* bytes, std::size_t n) {
-    if (state_.marker.capturing && state_.CaptureLength < kCaptureLimit) {
-      const std::size_t room = static_cast<std::size_t>(kCaptureLimit - state_.CaptureLength);
+    if (state_.marker.capturing && state_.capture_length < kCaptureLimit) {
+      const std::size_t room = static_cast<std::size_t>(kCaptureLimit - state_.capture_length);
       const std::size_t take = n < room ? n : room;
-      std::memcpy(state_.CaptureText + state_.CaptureLength, bytes, take);
-      state_.CaptureLength = static_cast<std::int16_t>(state_.CaptureLength + take);
+      std::memcpy(state_.capture_text + state_.capture_length, bytes, take);
+      state_.capture_length = static_cast<std::int16_t>(state_.capture_length + take);
     }
     while (n > 0) {
       const std::size_t room = kBlockSize - out_count_;
@@ -83,7 +83,7 @@ class DocumentStreams final : public ByteSink {
 
   void put(unsigned char byte) override { put_document_byte(byte); }
 
-  bool EndOfInput = false;
+  bool end_of_input = false;
 
  private:
   unsigned char refill_and_read();

@@ -20,8 +20,8 @@ class DocumentStreamsTest : public test_support::ScratchFolderTest {
  protected:
   // Names the document IN.DOC -> OUT.APN unless told otherwise.
   void name(const std::string& input, const std::string& output) {
-    state_.InputFileName = path(input);
-    state_.OutputFileName = path(output);
+    state_.input_file_name = path(input);
+    state_.output_file_name = path(output);
   }
 
   std::string fatal_message(DocumentStreams& streams, void (DocumentStreams::*step)()) {
@@ -59,13 +59,13 @@ TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
     std::string delivered;
     for (;;) {
       const unsigned char byte = streams.read_document_byte();
-      if (streams.EndOfInput) break;
+      if (streams.end_of_input) break;
       delivered.push_back(static_cast<char>(byte));
       streams.put_document_byte(byte);
     }
     // The end stays the end.
     EXPECT_EQ(streams.read_document_byte(), 0);
-    EXPECT_TRUE(streams.EndOfInput);
+    EXPECT_TRUE(streams.end_of_input);
     streams.close_document_streams();
     EXPECT_EQ(delivered, bytes);
     EXPECT_EQ(read("OUT.APN"), bytes);
@@ -95,13 +95,13 @@ TEST_F(DocumentStreamsTest, CapturesAtMostEightyBytesWhileCapturing) {
   streams.open_document_streams();
   streams.put_document_byte('x');
   state_.marker.capturing = true;
-  state_.CaptureLength = 78;
+  state_.capture_length = 78;
   for (unsigned char byte : {'1', '2', '3', '4'}) streams.put_document_byte(byte);
   streams.close_document_streams();
-  EXPECT_EQ(state_.CaptureLength, 80);
-  EXPECT_EQ(state_.CaptureText[78], '1');
-  EXPECT_EQ(state_.CaptureText[79], '2');
-  EXPECT_EQ(state_.CaptureText[80], 0);
+  EXPECT_EQ(state_.capture_length, 80);
+  EXPECT_EQ(state_.capture_text[78], '1');
+  EXPECT_EQ(state_.capture_text[79], '2');
+  EXPECT_EQ(state_.capture_text[80], 0);
   EXPECT_EQ(read("OUT.APN"), "x1234");
 }
 
@@ -118,7 +118,7 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   for (;;) {
     // Alternate single bytes with runs of growing length, across refills.
     const unsigned char byte = streams.read_document_byte();
-    if (streams.EndOfInput) break;
+    if (streams.end_of_input) break;
     delivered.push_back(static_cast<char>(byte));
     streams.put_document_byte(byte);
     const std::size_t take = std::min(run, streams.unread_count());
@@ -130,8 +130,8 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   streams.close_document_streams();
   EXPECT_EQ(delivered, bytes);
   EXPECT_EQ(read("OUT.APN"), bytes);
-  EXPECT_EQ(state_.CaptureLength, 80);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.CaptureText), 80),
+  EXPECT_EQ(state_.capture_length, 80);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.capture_text), 80),
             bytes.substr(0, 80));
 }
 
@@ -177,8 +177,8 @@ TEST_F(DocumentStreamsTest, RefusesToWriteOverItsInput) {
 TEST_F(DocumentStreamsTest, WriteErrors) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   write("IN.DOC", "");
-  state_.InputFileName = path("IN.DOC");
-  state_.OutputFileName = "/dev/full";
+  state_.input_file_name = path("IN.DOC");
+  state_.output_file_name = "/dev/full";
   const std::string message = "\nFile write error, file /dev/full\n";
 
   DocumentStreams streams(state_);

@@ -1,11 +1,12 @@
 // The level digit of a heading marker: counting and numbering the heading.
+#include "common/bytes.hpp"
 #include "config/attributes.hpp"
 #include "document/marker_scanner.hpp"
 #include "numbering/level_number.hpp"
 
 namespace kelvidor {
 
-int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
+ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   MarkerState& marker = state_.marker;
   if (c < '1' || c > '9') {
     // No heading after all: the marker goes back as text and its line is plain text.
@@ -16,19 +17,19 @@ int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
     marker.figure_caption = false;
     marker.toc_heading = false;
     marker.capturing = false;
-    if (c == 0x0C) count_page();
-    return ScanText;
+    if (c == kFormFeed) count_page();
+    return ScanState::ScanText;
   }
 
   const int level = c - '0';
   if (observer_ != nullptr) observer_->heading(offset(), level);
   marker.heading_level = static_cast<std::int16_t>(level);
-  Counters& counters = state_.LevelCounters;
+  Counters& counters = state_.level_counters;
   counters[level - 1] = static_cast<std::int16_t>(counters[level - 1] + 1);
   if (level == 1) {
-    if (config_.chapter_page_numbering == 1) state_.PageNumber = 1;
-    if (config_.figures_by_chapter == 1) state_.FigureNumbers[1] = 0;
-    if (config_.tables_by_chapter == 1) state_.TableNumbers[1] = 0;
+    if (config_.chapter_page_numbering == 1) state_.page_number = 1;
+    if (config_.figures_by_chapter == 1) state_.figure_numbers[1] = 0;
+    if (config_.tables_by_chapter == 1) state_.table_numbers[1] = 0;
   }
   for (int i = level; i < 9; ++i) counters[i] = 0;
 
@@ -40,8 +41,8 @@ int MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   }
   marker.symbol_name_length = 0;
   // The captured heading text starts with the first byte after the number.
-  state_.CaptureLength = 0;
-  return ScanName;
+  state_.capture_length = 0;
+  return ScanState::ScanName;
 }
 
 }  // namespace kelvidor

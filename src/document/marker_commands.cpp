@@ -1,12 +1,13 @@
 // The command character of a marker: what kind of line it begins and what it writes
 // at once.
+#include "common/bytes.hpp"
 #include "config/attributes.hpp"
 #include "document/marker_scanner.hpp"
 #include "numbering/level_number.hpp"
 
 namespace kelvidor {
 
-int MarkerScanner::handle_command(unsigned char c, unsigned char b) {
+ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
   MarkerState& marker = state_.marker;
   // Every command character, the blank and the invalid ones included, ends what the
   // previous marker told the line.
@@ -19,53 +20,53 @@ int MarkerScanner::handle_command(unsigned char c, unsigned char b) {
 
   switch (c) {
     case ' ':  // also 0xA0, whose low seven bits are a blank
-      return ScanCommand;
+      return ScanState::ScanCommand;
     case '#':
       hold(b);
       marker.toc_heading = true;
       marker.capturing = true;
-      return ScanLevel;
+      return ScanState::ScanLevel;
     case '*':
       hold(b);
       marker.capturing = true;
-      return ScanLevel;
+      return ScanState::ScanLevel;
     case '?':
       if (observer_ != nullptr) observer_->command(offset(), '?');
       marker.symbol_reference = true;
       marker.number_reference = true;
       marker.symbol_name_length = 0;
-      return ScanName;
+      return ScanState::ScanName;
     case 'P':
     case 'p':
       if (observer_ != nullptr) observer_->command(offset(), 'P');
       marker.symbol_reference = true;
       marker.symbol_name_length = 0;
-      return ScanName;
+      return ScanState::ScanName;
     case 'F':
     case 'f':
       if (observer_ != nullptr) observer_->command(offset(), 'F');
       write_caption(true);
-      return ScanName;
+      return ScanState::ScanName;
     case 'T':
     case 't':
       if (observer_ != nullptr) observer_->command(offset(), 'T');
       write_caption(false);
-      return ScanName;
+      return ScanState::ScanName;
     case '@':
       if (observer_ != nullptr) observer_->command(offset(), '@');
       put_text(format_level_number(state_, config_, 0));
-      return ScanText;
-    case 0x0C:
+      return ScanState::ScanText;
+    case kFormFeed:
       refuse_marker(offset());
       count_page();
       write_held_bytes();
       streams_.put_document_byte(b);
-      return ScanText;
+      return ScanState::ScanText;
     default:
       refuse_marker(offset());
       write_held_bytes();
       streams_.put_document_byte(b);
-      return ScanText;
+      return ScanState::ScanText;
   }
 }
 
@@ -75,10 +76,10 @@ void MarkerScanner::write_caption(bool figure) {
   marker.capturing = true;
   marker.symbol_name_length = 0;
 
-  CaptionNumbers& numbers = figure ? state_.FigureNumbers : state_.TableNumbers;
+  CaptionNumbers& numbers = figure ? state_.figure_numbers : state_.table_numbers;
   const bool by_chapter = (figure ? config_.figures_by_chapter : config_.tables_by_chapter) == 1;
   if (by_chapter) {
-    numbers[0] = state_.LevelCounters[0];
+    numbers[0] = state_.level_counters[0];
     numbers[1] = static_cast<std::int16_t>(numbers[1] + 1);
   } else {
     numbers[0] = static_cast<std::int16_t>(numbers[0] + 1);
@@ -104,7 +105,7 @@ void MarkerScanner::write_caption(bool figure) {
   const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
   if (suffix != 0) streams_.put_document_byte(suffix);
   // The listing entry takes only the caption text that follows.
-  state_.CaptureLength = 0;
+  state_.capture_length = 0;
 }
 
 }  // namespace kelvidor

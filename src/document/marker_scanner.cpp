@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "config/attributes.hpp"
@@ -14,10 +15,6 @@
 namespace kelvidor {
 
 namespace {
-
-constexpr unsigned char kCarriageReturn = 0x0D;
-constexpr unsigned char kLineFeed = 0x0A;
-constexpr unsigned char kFormFeed = 0x0C;
 
 constexpr bool is_line_end(unsigned char c) {
   return c == kCarriageReturn || c == kLineFeed || c == kFormFeed;
@@ -36,41 +33,41 @@ void MarkerScanner::process_document() {
 }
 
 void MarkerScanner::scan_open_document() {
-  int scan_state = ScanText;
+  ScanState scan_state = ScanState::ScanText;
   for (;;) {
-    if (scan_state == ScanText) copy_text_run();
+    if (scan_state == ScanState::ScanText) copy_text_run();
     const unsigned char b = streams_.read_document_byte();
-    if (streams_.EndOfInput) break;
+    if (streams_.end_of_input) break;
     // The decision character: every test looks at the low seven bits only, while the
     // byte itself, top bit and all, is what gets written or held.
-    const auto c = static_cast<unsigned char>(b & 0x7F);
+    const unsigned char c = decision_character(b);
     scan_state = dispatch(scan_state, c, b);
   }
   finish_document(scan_state);
 }
 
-int MarkerScanner::dispatch(int scan_state, unsigned char c, unsigned char b) {
+ScanState MarkerScanner::dispatch(ScanState scan_state, unsigned char c, unsigned char b) {
   switch (scan_state) {
-    case ScanText:
+    case ScanState::ScanText:
       return handle_text(c, b);
-    case ScanLeadIn1:
+    case ScanState::ScanLeadIn1:
       return handle_lead_in_1(c, b);
-    case ScanLeadIn2:
+    case ScanState::ScanLeadIn2:
       return handle_lead_in_2(c, b);
-    case ScanCommand:
+    case ScanState::ScanCommand:
       return handle_command(c, b);
-    case ScanLevel:
+    case ScanState::ScanLevel:
       return handle_level_digit(c, b);
-    case ScanName:
+    case ScanState::ScanName:
       return handle_name_character(c, b);
     default:
       throw FatalError(messages::kProgramError);
   }
 }
 
-void MarkerScanner::finish_document(int scan_state) {
+void MarkerScanner::finish_document(ScanState scan_state) {
   switch (scan_state) {
-    case ScanLevel:
+    case ScanState::ScanLevel:
       // "#" or "*" without its level digit is no heading: as with an invalid digit
       // the marker goes back as text and its line is no heading line.
       refuse_marker(streams_.input_offset());
@@ -80,9 +77,9 @@ void MarkerScanner::finish_document(int scan_state) {
       state_.marker.toc_heading = false;
       state_.marker.capturing = false;
       break;
-    case ScanLeadIn1:
-    case ScanLeadIn2:
-    case ScanCommand:
+    case ScanState::ScanLeadIn1:
+    case ScanState::ScanLeadIn2:
+    case ScanState::ScanCommand:
       refuse_marker(streams_.input_offset());
       write_held_bytes();
       break;
@@ -91,7 +88,7 @@ void MarkerScanner::finish_document(int scan_state) {
       break;
   }
   close_line();
-  state_.CaptureLength = 0;
+  state_.capture_length = 0;
 }
 
 void MarkerScanner::copy_text_run() {
@@ -102,11 +99,11 @@ void MarkerScanner::copy_text_run() {
   const unsigned char lead_in_1 = config_.lead_in_1;
   const unsigned char lead_in_2 = config_.lead_in_2;
   const bool capturing = state_.marker.capturing;
-  // Outside a captured line, with CaptureText already closed and empty, a carriage
+  // Outside a captured line, with capture_text already closed and empty, a carriage
   // return or line feed changes nothing at all, so the run need not stop for them.
   // That is the common case, and it leaves only half the bytes to look for.
   const bool line_ends_change_nothing =
-      !capturing && state_.CaptureLength == 0 && state_.CaptureText[0] == 0;
+      !capturing && state_.capture_length == 0 && state_.capture_text[0] == 0;
   const StopBytes stop{lead_in_1, !line_ends_change_nothing};
   const unsigned char* at = start;
   bool line_ended = false;
@@ -114,21 +111,21 @@ void MarkerScanner::copy_text_run() {
   for (;;) {
     at = find_stop(at, end, stop);
     if (at == end) break;
-    const auto c = static_cast<unsigned char>(*at & 0x7F);
+    const unsigned char c = decision_character(*at);
     if (c == lead_in_1) {
       // A lead_in_1 followed by a byte that is neither lead-in character is no marker:
       // both bytes are text (the second one even when it is a line end, which then
       // ends no line), and a form feed among them still counts. In prose whose
       // lead-in is a full stop this is every sentence's end, so it stays in the run.
       if (lead_in_2 == 0 || end - at < 2) break;
-      const auto next = static_cast<unsigned char>(at[1] & 0x7F);
+      const unsigned char next = decision_character(at[1]);
       if (next == lead_in_2 || next == lead_in_1) break;
       pages += static_cast<int>(c == kFormFeed) + static_cast<int>(next == kFormFeed);
       at += 2;
       continue;
     }
     // A line end outside a heading or caption line writes no entry and no attributes:
-    // finish_line comes down to closing and emptying CaptureText, and the run goes on
+    // finish_line comes down to closing and emptying capture_text, and the run goes on
     // through it. A line that is being captured takes the full way.
     if (capturing) break;
     line_ended = true;
@@ -139,45 +136,45 @@ void MarkerScanner::copy_text_run() {
   if (count == 0) return;
   // Nothing in the run is captured, so these may come before its bytes are put.
   if (line_ended) {
-    state_.CaptureText[state_.CaptureLength] = 0;
-    state_.CaptureLength = 0;
+    state_.capture_text[state_.capture_length] = 0;
+    state_.capture_length = 0;
   }
-  state_.PageNumber = static_cast<std::int16_t>(state_.PageNumber + pages);
+  state_.page_number = static_cast<std::int16_t>(state_.page_number + pages);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
 }
 
-int MarkerScanner::handle_text(unsigned char c, unsigned char b) {
+ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {
   if (c == config_.lead_in_1) {
     if (observer_ != nullptr) observer_->marker_started(offset());
     held_.count = 0;
     hold(b);
     // A form feed is a page end also when it starts a marker.
     if (c == kFormFeed) count_page();
-    return ScanLeadIn1;
+    return ScanState::ScanLeadIn1;
   }
   if (is_line_end(c)) {
     finish_line(b);
     // Counted after the entry, which carries the page its line stands on.
     if (c == kFormFeed) count_page();
-    return ScanText;
+    return ScanState::ScanText;
   }
   streams_.put_document_byte(b);
-  return ScanText;
+  return ScanState::ScanText;
 }
 
-int MarkerScanner::handle_lead_in_1(unsigned char c, unsigned char b) {
-  return handle_lead_in(c, b, config_.lead_in_2, ScanLeadIn2);
+ScanState MarkerScanner::handle_lead_in_1(unsigned char c, unsigned char b) {
+  return handle_lead_in(c, b, config_.lead_in_2, ScanState::ScanLeadIn2);
 }
 
-int MarkerScanner::handle_lead_in_2(unsigned char c, unsigned char b) {
-  return handle_lead_in(c, b, config_.lead_in_3, ScanCommand);
+ScanState MarkerScanner::handle_lead_in_2(unsigned char c, unsigned char b) {
+  return handle_lead_in(c, b, config_.lead_in_3, ScanState::ScanCommand);
 }
 
 // After one or two lead-in characters: the next one (when there is a next one), a new
 // marker, or text after all.
-int MarkerScanner::handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in,
-                                  int next_state) {
+ScanState MarkerScanner::handle_lead_in(unsigned char c, unsigned char b,
+                                        unsigned char next_lead_in, ScanState next_state) {
   if (next_lead_in == 0) return handle_command(c, b);
   if (c == next_lead_in) {
     hold(b);
@@ -187,12 +184,12 @@ int MarkerScanner::handle_lead_in(unsigned char c, unsigned char b, unsigned cha
     if (observer_ != nullptr) observer_->marker_started(offset());
     write_held_bytes();
     hold(b);
-    return ScanLeadIn1;
+    return ScanState::ScanLeadIn1;
   }
   if (c == kFormFeed) count_page();
   write_held_bytes();
   streams_.put_document_byte(b);
-  return ScanText;
+  return ScanState::ScanText;
 }
 
 const AttributeSet& MarkerScanner::heading_set() const {
@@ -204,9 +201,9 @@ const AttributeSet& MarkerScanner::heading_set() const {
 
 void MarkerScanner::close_line() {
   MarkerState& marker = state_.marker;
-  state_.CaptureText[state_.CaptureLength] = 0;
+  state_.capture_text[state_.capture_length] = 0;
   if (!marker.capturing) return;
-  // Cleared first, so that the off-sequences stay out of CaptureText.
+  // Cleared first, so that the off-sequences stay out of capture_text.
   marker.capturing = false;
   if (marker.toc_heading) {
     write_attributes_off(config_, streams_, heading_set());
@@ -226,7 +223,7 @@ void MarkerScanner::finish_line(unsigned char b) {
   if (state_.marker.capturing && observer_ != nullptr) observer_->line_closed(offset());
   close_line();
   streams_.put_document_byte(b);
-  state_.CaptureLength = 0;
+  state_.capture_length = 0;
 }
 
 void MarkerScanner::hold(unsigned char b) {

@@ -13,7 +13,7 @@
 namespace kelvidor {
 
 // Scanner states; the values are part of the design.
-enum ScanState : int {
+enum class ScanState : int {
   ScanText = 0,
   ScanLeadIn1 = 1,
   ScanLeadIn2 = 2,
@@ -46,20 +46,20 @@ class MarkerScanner {
 
   // Hands c and b to the handler of `scan_state` and returns the next state; a state
   // outside the six throws FatalError "Program error # 01".
-  int dispatch(int scan_state, unsigned char c, unsigned char b);
+  ScanState dispatch(ScanState scan_state, unsigned char c, unsigned char b);
 
   // What the end of the input does in `scan_state`: an unfinished marker is written
   // back as text, a name being collected is dropped, and a heading or caption line
   // still open is completed here, without a line-end byte, so that nothing of it
   // reaches the next document.
-  void finish_document(int scan_state);
+  void finish_document(ScanState scan_state);
 
-  int handle_text(unsigned char c, unsigned char b);
-  int handle_lead_in_1(unsigned char c, unsigned char b);
-  int handle_lead_in_2(unsigned char c, unsigned char b);
-  int handle_command(unsigned char c, unsigned char b);
-  int handle_level_digit(unsigned char c, unsigned char b);
-  int handle_name_character(unsigned char c, unsigned char b);
+  ScanState handle_text(unsigned char c, unsigned char b);
+  ScanState handle_lead_in_1(unsigned char c, unsigned char b);
+  ScanState handle_lead_in_2(unsigned char c, unsigned char b);
+  ScanState handle_command(unsigned char c, unsigned char b);
+  ScanState handle_level_digit(unsigned char c, unsigned char b);
+  ScanState handle_name_character(unsigned char c, unsigned char b);
   void finish_line(unsigned char b);
   void write_held_bytes();
 
@@ -69,14 +69,15 @@ class MarkerScanner {
   void set_observer(ScanObserver* observer) { observer_ = observer; }
 
  private:
-  int handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in, int next_state);
+  ScanState handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in,
+                           ScanState next_state);
   void hold(unsigned char b);
   void write_caption(bool figure);
-  // The end-of-line work before the line-end byte: close CaptureText and, on a heading
+  // The end-of-line work before the line-end byte: close capture_text and, on a heading
   // or caption line, the off-sequences and the listing entry.
   void close_line();
   const AttributeSet& heading_set() const;
-  void count_page() { state_.PageNumber = static_cast<std::int16_t>(state_.PageNumber + 1); }
+  void count_page() { state_.page_number = static_cast<std::int16_t>(state_.page_number + 1); }
   void put_text(std::string_view text);
   void put_decimal(int value);
   // Copies the run of ordinary text bytes at the read position in one go; see the loop.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "support/scratch_folder.hpp"
@@ -19,6 +20,7 @@ namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
+using enum ScanState;
 
 // Headings in <b>, figure captions in <i>, table captions in both; decimal levels with
 // a full stop; the listings without page headings (their first page is never full)
@@ -31,7 +33,7 @@ ConfigBlock test_config() {
   config.figure_caption_attributes.entries[0] = 1;
   config.table_caption_attributes.entries[0] = 0;
   config.table_caption_attributes.entries[1] = 1;
-  for (LevelStyle& style : config.level_styles) style = {'.', Decimal};
+  for (LevelStyle& style : config.level_styles) style = {'.', NumberStyle::Decimal};
   config.toc_depth = 9;
   config.toc_full_number = 1;
   config.toc_text_column = 10;
@@ -50,8 +52,8 @@ ConfigBlock test_config() {
 // W characters of leader, as the listings take them.
 std::string leader(int width) {
   const int start = width % 2;
-  const int count = std::min(width, static_cast<int>(sizeof leader_text) - 1 - start);
-  return std::string(leader_text + start, static_cast<std::size_t>(count));
+  const int count = std::min(width, static_cast<int>(sizeof kLeaderText) - 1 - start);
+  return std::string(kLeaderText + start, static_cast<std::size_t>(count));
 }
 
 // A contents line of test_config for a number text shorter than the text column;
@@ -98,8 +100,8 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
  protected:
   void name_document(const std::string& input) {
     std::ofstream(path("IN.DOC"), std::ios::binary) << input;
-    state_.InputFileName = path("IN.DOC");
-    state_.OutputFileName = path("IN.APN");
+    state_.input_file_name = path("IN.DOC");
+    state_.output_file_name = path("IN.APN");
   }
 
   // One whole document through process_document; returns the output file.
@@ -111,15 +113,15 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
 
   // The same document handed to the handlers one byte at a time, without the bulk copy
   // of text runs; returns the output and the last state.
-  std::string process_bytewise(const std::string& input, int* last_state = nullptr) {
+  std::string process_bytewise(const std::string& input, ScanState* last_state = nullptr) {
     name_document(input);
     MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
     streams_.open_document_streams();
-    int scan_state = ScanText;
+    ScanState scan_state = ScanState::ScanText;
     for (;;) {
       const unsigned char b = streams_.read_document_byte();
-      if (streams_.EndOfInput) break;
-      scan_state = scanner.dispatch(scan_state, b & 0x7F, b);
+      if (streams_.end_of_input) break;
+      scan_state = scanner.dispatch(scan_state, decision_character(b), b);
     }
     if (last_state != nullptr) *last_state = scan_state;
     scanner.finish_document(scan_state);
@@ -128,7 +130,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   }
 
   struct Driven {
-    int state;
+    ScanState state;
     std::string output;
     std::string held;
   };
@@ -139,10 +141,10 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     name_document("");
     MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
     streams_.open_document_streams();
-    int scan_state = ScanText;
+    ScanState scan_state = ScanState::ScanText;
     for (const char ch : bytes) {
       const auto b = static_cast<unsigned char>(ch);
-      scan_state = scanner.dispatch(scan_state, b & 0x7F, b);
+      scan_state = scanner.dispatch(scan_state, decision_character(b), b);
     }
     const HeldBytes& held = scanner.held();
     std::string held_text(held.bytes, held.bytes + held.count);
@@ -168,12 +170,12 @@ struct Transition {
   int lead_ins;               // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
   const char* preset_flags;   // the marker state before the bytes
   std::string input;
-  int next_state;
+  ScanState next_state;
   std::string output;         // written so far
   std::string held;           // HeldBytes afterwards
-  int page;                   // PageNumber afterwards, from 1
+  int page;                   // page_number afterwards, from 1
   const char* flags_after;
-  std::string name = "";      // symbol_name collected so far
+  std::string name{};         // symbol_name collected so far
 };
 
 TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
@@ -254,7 +256,7 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     EXPECT_EQ(driven.state, row.next_state);
     EXPECT_EQ(driven.output, row.output);
     EXPECT_EQ(driven.held, row.held);
-    EXPECT_EQ(state_.PageNumber, row.page);
+    EXPECT_EQ(state_.page_number, row.page);
     EXPECT_EQ(flags(state_.marker), row.flags_after);
     if (driven.state == ScanName) {
       EXPECT_EQ(std::string(state_.marker.symbol_name,
@@ -272,7 +274,7 @@ TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
   for (const int scan_state : {-1, 3, 4, 5, 6, 7, 8, 12, 255}) {
     SCOPED_TRACE(scan_state);
     try {
-      scanner.dispatch(scan_state, 'x', 'x');
+      scanner.dispatch(static_cast<ScanState>(scan_state), 'x', 'x');
       ADD_FAILURE() << "no error";
     } catch (const FatalError& fatal) {
       EXPECT_STREQ(fatal.what(), "\nProgram error # 01, unable to continue\n");
@@ -291,7 +293,7 @@ TEST_F(MarkerScannerTest, DocumentWithoutLeadInIsCopiedByteForByte) {
     }
   }
   EXPECT_EQ(process(input), input);
-  EXPECT_EQ(state_.PageNumber, 1 + form_feeds);
+  EXPECT_EQ(state_.page_number, 1 + form_feeds);
   EXPECT_EQ(toc_.bytes, "");
 }
 
@@ -319,7 +321,7 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
     state_ = RunState(console_);
     EXPECT_EQ(process(c.input), c.output);
     EXPECT_EQ(flags(state_.marker), c.flags_after);
-    EXPECT_EQ(state_.current_file_record().status, 0);  // no reference was made
+    EXPECT_EQ(state_.current_record().status, 0);  // no reference was made
   }
   EXPECT_EQ(toc_.bytes, "");
   EXPECT_EQ(symbols_->size(), 0u);
@@ -332,7 +334,7 @@ TEST_F(MarkerScannerTest, OpenLineIsCompletedAtTheEndOfItsDocument) {
   EXPECT_EQ(process("<>#1 Intro"), "<b>1. Intro</b>");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
   EXPECT_EQ(flags(state_.marker), "T");
-  EXPECT_EQ(state_.CaptureLength, 0);
+  EXPECT_EQ(state_.capture_length, 0);
   EXPECT_EQ(process("next\n"), "next\n");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
 
@@ -357,10 +359,10 @@ TEST_F(MarkerScannerTest, OpenLineIsCompletedAtTheEndOfItsDocument) {
 }
 
 TEST_F(MarkerScannerTest, HeadingNumbersInEveryStyleWithTheirSeparators) {
-  config_.level_styles[0] = {'.', UpperRoman};
-  config_.level_styles[1] = {0, UpperAlpha};
-  config_.level_styles[2] = {'-', LowerRoman};
-  config_.level_styles[3] = {')', LowerAlpha};
+  config_.level_styles[0] = {'.', NumberStyle::UpperRoman};
+  config_.level_styles[1] = {0, NumberStyle::UpperAlpha};
+  config_.level_styles[2] = {'-', NumberStyle::LowerRoman};
+  config_.level_styles[3] = {')', NumberStyle::LowerAlpha};
   config_.toc_depth = 0;
   const std::string input =
       "<>#1 A\n<>#2 B\n<>#2 C\n<>#4 D\n<>#3 E\n<>*1 F\n<>#3 G\n"
@@ -372,7 +374,7 @@ TEST_F(MarkerScannerTest, HeadingNumbersInEveryStyleWithTheirSeparators) {
       "<b>II.0ii-\n<b>II.0iii-\n<b>II.0iv-\n<b>II.0v- H</b>\nchapter II.\n";
   EXPECT_EQ(process(input), output);
   const Counters counters{2, 0, 5, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(state_.LevelCounters, counters);
+  EXPECT_EQ(state_.level_counters, counters);
   EXPECT_EQ(state_.marker.heading_level, 3);
   EXPECT_EQ(toc_.bytes, "");
 }
@@ -395,18 +397,18 @@ TEST_F(MarkerScannerTest, ChapterInsertAndCaptionsInEveryStyle) {
     const char* output;
   };
   const Case cases[] = {
-      {Decimal, "4 <i>Fig 4-1: x</i>\n<b><i>Tab 4-1 y</b></i>\n"},
-      {UpperRoman, "IV <i>Fig IV-1: x</i>\n<b><i>Tab IV-1 y</b></i>\n"},
-      {LowerRoman, "iv <i>Fig iv-1: x</i>\n<b><i>Tab iv-1 y</b></i>\n"},
-      {UpperAlpha, "D <i>Fig D-1: x</i>\n<b><i>Tab D-1 y</b></i>\n"},
-      {LowerAlpha, "d <i>Fig d-1: x</i>\n<b><i>Tab d-1 y</b></i>\n"},
+      {NumberStyle::Decimal, "4 <i>Fig 4-1: x</i>\n<b><i>Tab 4-1 y</b></i>\n"},
+      {NumberStyle::UpperRoman, "IV <i>Fig IV-1: x</i>\n<b><i>Tab IV-1 y</b></i>\n"},
+      {NumberStyle::LowerRoman, "iv <i>Fig iv-1: x</i>\n<b><i>Tab iv-1 y</b></i>\n"},
+      {NumberStyle::UpperAlpha, "D <i>Fig D-1: x</i>\n<b><i>Tab D-1 y</b></i>\n"},
+      {NumberStyle::LowerAlpha, "d <i>Fig d-1: x</i>\n<b><i>Tab d-1 y</b></i>\n"},
   };
   config_.figures_by_chapter = 1;
   config_.tables_by_chapter = 1;
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));
     state_ = RunState(console_);
-    state_.LevelCounters[0] = 4;
+    state_.level_counters[0] = 4;
     config_.level_styles[0].style = c.style;
     EXPECT_EQ(process("<>@ <>F x\n<>T y\n"), c.output);
   }
@@ -423,9 +425,9 @@ TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) 
       "\f\f<i>Fig : a</i>\n<b><i>Tab 1. b</b></i>\n<b>1. One</b>\n\f<i>Fig 1-1: c</i>\n"
       "<i>Fig 1-2: d</i>\n<b><i>Tab 2. e</b></i>\n<b>2. Two</b>\n<i>Fig 2-1: f</i>\n";
   EXPECT_EQ(process(input), output);
-  EXPECT_EQ(state_.PageNumber, 1);
-  EXPECT_EQ(state_.FigureNumbers, (CaptionNumbers{2, 1}));
-  EXPECT_EQ(state_.TableNumbers, (CaptionNumbers{2, 0}));
+  EXPECT_EQ(state_.page_number, 1);
+  EXPECT_EQ(state_.figure_numbers, (CaptionNumbers{2, 1}));
+  EXPECT_EQ(state_.table_numbers, (CaptionNumbers{2, 0}));
   EXPECT_EQ(figures_.bytes, list_line("Fig", "0-1", " a", "     0-3") +
                                 list_line("Fig", "1-1", " c", "     1-2") +
                                 list_line("Fig", "1-2", " d", "     1-2") +
@@ -435,7 +437,7 @@ TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) 
 }
 
 TEST_F(MarkerScannerTest, CaptionNumbersByChapterUseTheChapterStyle) {
-  config_.level_styles[0] = {'.', UpperRoman};
+  config_.level_styles[0] = {'.', NumberStyle::UpperRoman};
   config_.tables_by_chapter = 1;
   config_.toc_depth = 0;
   const std::string input = "<>#1 A\n<>#1 B\n<>#1 C\n<>t x\n<>T y\n";
@@ -479,7 +481,7 @@ TEST_F(MarkerScannerTest, LineEndsOfHeadingAndCaptionLines) {
     listings_.toc_lines = 99;
     EXPECT_EQ(process(c.input), c.output);
     EXPECT_EQ(toc_.bytes, c.toc);
-    EXPECT_EQ(state_.PageNumber, c.page);
+    EXPECT_EQ(state_.page_number, c.page);
   }
 }
 
@@ -506,8 +508,8 @@ TEST_F(MarkerScannerTest, NamesAreDefinedAfterHeadingsAndCaptionsAndReferenced) 
   EXPECT_NE(symbols_->find_symbol("ABCDEFGHIJ"), nullptr);
   EXPECT_EQ(symbols_->size(), 4u);
   EXPECT_EQ(console_.captured(), format_message(messages::kSymbolPreviouslyDefined,
-                                                "ABCDEFGHIJ", state_.InputFileName.c_str()));
-  EXPECT_EQ(state_.current_file_record().status, 0);
+                                                "ABCDEFGHIJ", state_.input_file_name.c_str()));
+  EXPECT_EQ(state_.current_record().status, 0);
   // The names straight after the markers are missing from the captured texts too.
   EXPECT_EQ(toc_.bytes, toc_line("1.", " One", "  1") + toc_line("1.1.", " Two", "  1") +
                             toc_line("2.", " x", "  1"));
@@ -521,15 +523,15 @@ TEST_F(MarkerScannerTest, ReferenceInsideAHeadingLineEndsItsCapture) {
 }
 
 TEST_F(MarkerScannerTest, UndefinedReferenceMarksThePassOneDocumentAndIsReportedInPassTwo) {
-  state_.CurrentFileRecord = 3;
+  state_.current_file_record = 3;
   EXPECT_EQ(process("a<>?nope b<>Pnope\n"), "a b\n");
-  EXPECT_EQ(state_.FileTable.at(3).status, 2);
+  EXPECT_EQ(state_.file_table.at(3).status, 2);
   EXPECT_EQ(console_.captured(), "");
 
-  state_.PassNumber = 2;
+  state_.pass_number = 2;
   EXPECT_EQ(process("a<>?nope b<>Pnope\n<>#1Late x\n"), "a b\n<b>1. x</b>\n");
   const std::string message =
-      format_message(messages::kUndefinedSymbol, "NOPE", state_.InputFileName.c_str());
+      format_message(messages::kUndefinedSymbol, "NOPE", state_.input_file_name.c_str());
   EXPECT_EQ(console_.captured(), message + message);
   // Pass 2 defines nothing and lists nothing.
   EXPECT_EQ(symbols_->find_symbol("LATE"), nullptr);
@@ -546,8 +548,11 @@ TEST_F(MarkerScannerTest, MarkersAcrossTheBlockBoundary) {
     listings_.toc_lines = 99;
     symbols_.emplace(64);
     const std::string text(filler, 'a');
-    EXPECT_EQ(process(text + "<>#1CH1 Title\r\nSee <>?ch1.\r\n" + text + "<>"),
-              text + "<b>1. Title</b>\r\nSee 1.\r\n" + text + "<>");
+    std::string input = text;
+    input.append("<>#1CH1 Title\r\nSee <>?ch1.\r\n").append(text).append("<>");
+    std::string expected = text;
+    expected.append("<b>1. Title</b>\r\nSee 1.\r\n").append(text).append("<>");
+    EXPECT_EQ(process(input), expected);
     EXPECT_EQ(toc_.bytes, toc_line("1.", " Title", "  1"));
   }
 }
@@ -559,13 +564,13 @@ TEST_F(MarkerScannerTest, BulkPutCapturesUpToTheLimit) {
   streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(filler.data()),
                               filler.size());
   state_.marker.capturing = true;
-  state_.CaptureLength = 75;
+  state_.capture_length = 75;
   const std::string run = "0123456789";
   streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
-  EXPECT_EQ(state_.CaptureLength, 80);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.CaptureText) + 75, 5), "01234");
+  EXPECT_EQ(state_.capture_length, 80);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.capture_text) + 75, 5), "01234");
   streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
-  EXPECT_EQ(state_.CaptureLength, 80);
+  EXPECT_EQ(state_.capture_length, 80);
   streams_.close_document_streams();
   EXPECT_EQ(read("IN.APN"), filler + run + run);
 }
@@ -575,7 +580,7 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
   const char* const pieces[] = {"<",  ">",  "!",  "#",   "*",    "?",   "P", "p",    "F",
                                 "t",  "@",  "1",  "3",   "0",    " ",   "\xA0", "\r", "\n",
                                 "\f", "\x8C", "\xBC", "-",  "_", "ab", "Zq", "\xC1", "text "};
-  std::mt19937 random(5);
+  std::mt19937 random(5);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same documents every run
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
     // Also a lead-in that is a form feed, and two equal lead-ins as in "..".
@@ -603,7 +608,7 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
       listings_.toc_lines = listings_.figure_list_lines = listings_.table_list_lines = 99;
       const std::string output = bulk ? process(input) : process_bytewise(input);
       return Result{output,        toc_.bytes,       figures_.bytes, tables_.bytes,
-                    console_.captured(), state_.PageNumber, state_.LevelCounters};
+                    console_.captured(), state_.page_number, state_.level_counters};
     };
     const Result bulk = run(true);
     const Result bytewise = run(false);

@@ -1,5 +1,6 @@
 // A symbol name written straight after a marker: a definition after a heading or
 // caption, a reference after "?" or "P".
+#include "common/bytes.hpp"
 #include "document/marker_scanner.hpp"
 #include "symbols/symbol_references.hpp"
 
@@ -15,17 +16,17 @@ constexpr bool is_letter_or_digit(unsigned char c) {
 
 }  // namespace
 
-int MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
+ScanState MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
   MarkerState& marker = state_.marker;
-  if (c == 0x0C) {
+  if (c == kFormFeed) {
     // The name so far is dropped; the line's capture goes on.
     count_page();
     streams_.put_document_byte(b);
-    return ScanText;
+    return ScanState::ScanText;
   }
   if ((c == '-' || c == '_') && marker.symbol_name_length < kNameLimit) {
     marker.symbol_name[marker.symbol_name_length++] = static_cast<char>(c);
-    return ScanName;
+    return ScanState::ScanName;
   }
   if (is_letter_or_digit(c)) {
     // Letters beyond the tenth are read and dropped; names do not depend on case.
@@ -33,7 +34,7 @@ int MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
       const auto upper = static_cast<char>(c >= 'a' && c <= 'z' ? c - 0x20 : c);
       marker.symbol_name[marker.symbol_name_length++] = upper;
     }
-    return ScanName;
+    return ScanState::ScanName;
   }
 
   // Any other byte, a "-" or "_" after ten characters included, ends the name.
@@ -52,7 +53,7 @@ int MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
   // After a reference this byte follows the inserted text; after a heading or caption
   // it is the first byte of the captured text.
   streams_.put_document_byte(b);
-  return ScanText;
+  return ScanState::ScanText;
 }
 
 }  // namespace kelvidor

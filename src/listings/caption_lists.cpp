@@ -25,7 +25,7 @@ struct CaptionList {
 constexpr int kNumberField = 6;
 
 void write_caption_entry(RunState& state, const ConfigBlock& config, const CaptionList& list) {
-  if (state.PassNumber != 1) return;
+  if (state.pass_number != 1) return;
 
   if (list.lines >= list.lines_per_page) {
     start_listing_page(config, list.out, list.page_heading_attributes, list.page_heading,
@@ -65,7 +65,7 @@ void write_caption_entry(RunState& state, const ConfigBlock& config, const Capti
 
   const int text_length = listing_detail::close_capture_text(state);
   const int length = std::min(text_length, std::max(56 - n, 0));
-  list.out.put(std::string_view(reinterpret_cast<const char*>(state.CaptureText),
+  list.out.put(std::string_view(reinterpret_cast<const char*>(state.capture_text),
                                 static_cast<std::size_t>(length)));
   listing_detail::write_leader(list.out, 58 - n - length);
 
@@ -77,20 +77,19 @@ void write_caption_entry(RunState& state, const ConfigBlock& config, const Capti
 }  // namespace
 
 void write_figure_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
-  write_caption_entry(state, config,
-                      CaptionList{listings.FigureListFile, listings.figure_list_lines,
-                                  config.figure_list_lines_per_page,
-                                  config.figure_list_page_heading,
-                                  config.figure_list_page_heading_attributes, state.FigureNumbers,
-                                  config.figures_by_chapter == 1, config.figure_label});
+  write_caption_entry(
+      state, config,
+      CaptionList{listings.figure_list_file, listings.figure_list_lines,
+                  config.figure_list_lines_per_page, config.figure_list_page_heading,
+                  config.figure_list_page_heading_attributes, state.figure_numbers,
+                  config.figures_by_chapter == 1, config.figure_label});
 }
 
 void write_table_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
   write_caption_entry(state, config,
-                      CaptionList{listings.TableListFile, listings.table_list_lines,
-                                  config.table_list_lines_per_page,
-                                  config.table_list_page_heading,
-                                  config.table_list_page_heading_attributes, state.TableNumbers,
+                      CaptionList{listings.table_list_file, listings.table_list_lines,
+                                  config.table_list_lines_per_page, config.table_list_page_heading,
+                                  config.table_list_page_heading_attributes, state.table_numbers,
                                   config.tables_by_chapter == 1, config.table_label});
 }
 

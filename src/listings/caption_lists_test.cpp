@@ -11,9 +11,9 @@ namespace kelvidor {
 namespace {
 
 void set_capture(RunState& state, const std::string& text) {
-  std::memset(state.CaptureText, 'X', sizeof state.CaptureText);
-  std::memcpy(state.CaptureText, text.data(), text.size());
-  state.CaptureLength = static_cast<std::int16_t>(text.size());
+  std::memset(state.capture_text, 'X', sizeof state.capture_text);
+  std::memcpy(state.capture_text, text.data(), text.size());
+  state.capture_length = static_cast<std::int16_t>(text.size());
 }
 
 // Decimal levels, running numbers, CR LF line ends; each list with its own heading,
@@ -26,7 +26,7 @@ struct CaptionFixture : ::testing::Test {
     config.figure_list_page_heading_attributes.codes[0] = 'B';
     config.table_list_page_heading_attributes.entries[0] = 1;
     config.table_list_page_heading_attributes.codes[0] = 'U';
-    for (auto& style : config.level_styles) style = LevelStyle{'.', Decimal};
+    for (auto& style : config.level_styles) style = LevelStyle{'.', NumberStyle::Decimal};
     config.figure_list_page_heading = "FIGURES";
     config.table_list_page_heading = "TABLES";
     config.figure_list_lines_per_page = 60;
@@ -49,7 +49,7 @@ struct CaptionCase {
   const char* name;
   std::string label;
   std::int16_t by_chapter;
-  std::int8_t chapter_style;
+  NumberStyle chapter_style;
   std::int16_t chapter;
   CaptionNumbers numbers;
   std::int16_t chapter_page_numbering;
@@ -59,29 +59,29 @@ struct CaptionCase {
 };
 
 const CaptionCase kCaptionCases[] = {
-    {"running number", "Figure ", 0, Decimal, 3, {7, 0}, 0, 1, " Flow",
+    {"running number", "Figure ", 0, NumberStyle::Decimal, 3, {7, 0}, 0, 1, " Flow",
      "Figure 7      Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"within chapters", "Figure ", 1, Decimal, 3, {3, 2}, 0, 1, " Flow",
+    {"within chapters", "Figure ", 1, NumberStyle::Decimal, 3, {3, 2}, 0, 1, " Flow",
      "Figure 3-2    Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"within chapters, chapter in upper roman", "Figure ", 1, UpperRoman, 3, {3, 2}, 0, 1,
+    {"within chapters, chapter in upper roman", "Figure ", 1, NumberStyle::UpperRoman, 3, {3, 2}, 0, 1,
      " Flow", "Figure III-2  Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"number text cut to six characters", "Figure ", 1, UpperRoman, 28, {28, 12}, 0, 1, " Flow",
+    {"number text cut to six characters", "Figure ", 1, NumberStyle::UpperRoman, 28, {28, 12}, 0, 1, " Flow",
      "Figure XXVIII Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"before the first chapter", "Figure ", 1, Decimal, 0, {0, 1}, 0, 1, " Flow",
+    {"before the first chapter", "Figure ", 1, NumberStyle::Decimal, 0, {0, 1}, 0, 1, " Flow",
      "Figure 0-1    Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"by-chapter switch other than 1 gives running numbers", "Figure ", 2, Decimal, 3, {5, 0},
+    {"by-chapter switch other than 1 gives running numbers", "Figure ", 2, NumberStyle::Decimal, 3, {5, 0},
      0, 1, " Flow", "Figure 5      Flow  . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"empty label", "", 0, Decimal, 1, {7, 0}, 0, 1, " Flow",
+    {"empty label", "", 0, NumberStyle::Decimal, 1, {7, 0}, 0, 1, " Flow",
      "7      Flow   . . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"25-character label leaves room for 24 characters", "ABCDEFGHIJKLMNOPQRSTUVWXY", 0,
-     Decimal, 1, {7, 0}, 0, 1, std::string(30, 'c'),
+     NumberStyle::Decimal, 1, {7, 0}, 0, 1, std::string(30, 'c'),
      "ABCDEFGHIJKLMNOPQRSTUVWXY7     cccccccccccccccccccccccc    1\r\n"},
-    {"caption text cut so that the leader keeps two characters", "Figure ", 0, Decimal, 1,
+    {"caption text cut so that the leader keeps two characters", "Figure ", 0, NumberStyle::Decimal, 1,
      {7, 0}, 0, 1, std::string(50, 'c'),
      "Figure 7     cccccccccccccccccccccccccccccccccccccccccc    1\r\n"},
-    {"empty caption text", "Figure ", 0, Decimal, 1, {7, 0}, 0, 1, "",
+    {"empty caption text", "Figure ", 0, NumberStyle::Decimal, 1, {7, 0}, 0, 1, "",
      "Figure 7        . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
-    {"chapter pages", "Figure ", 1, UpperRoman, 3, {3, 2}, 1, 4, " Flow",
+    {"chapter pages", "Figure ", 1, NumberStyle::UpperRoman, 3, {3, 2}, 1, 4, " Flow",
      "Figure III-2  Flow  . . . . . . . . . . . . . . . . . . .   III-4\r\n"},
 };
 
@@ -89,10 +89,10 @@ const CaptionCase kCaptionCases[] = {
 std::string run_case(CaptionFixture& f, const CaptionCase& c, bool table) {
   f.config.level_styles[0].style = c.chapter_style;
   f.config.chapter_page_numbering = c.chapter_page_numbering;
-  f.state.LevelCounters = {c.chapter};
-  f.state.PageNumber = c.page;
-  f.state.FigureNumbers = table ? CaptionNumbers{91, 92} : c.numbers;
-  f.state.TableNumbers = table ? c.numbers : CaptionNumbers{91, 92};
+  f.state.level_counters = {c.chapter};
+  f.state.page_number = c.page;
+  f.state.figure_numbers = table ? CaptionNumbers{91, 92} : c.numbers;
+  f.state.table_numbers = table ? c.numbers : CaptionNumbers{91, 92};
   f.config.figures_by_chapter = table ? static_cast<std::int16_t>(1 - c.by_chapter) : c.by_chapter;
   f.config.tables_by_chapter = table ? c.by_chapter : static_cast<std::int16_t>(1 - c.by_chapter);
   f.config.figure_label = table ? "Decoy" : c.label;
@@ -127,7 +127,7 @@ TEST_F(CaptionFixture, ListsArePagedIndependently) {
   config.figure_list_lines_per_page = 3;
   config.line_end = "\n";
   const auto caption = [&](bool table, std::int16_t number, const char* text) {
-    (table ? state.TableNumbers : state.FigureNumbers) = {number, 0};
+    (table ? state.table_numbers : state.figure_numbers) = {number, 0};
     set_capture(state, text);
     table ? write_table_entry(state, config, listings) : write_figure_entry(state, config, listings);
   };
@@ -150,9 +150,9 @@ TEST_F(CaptionFixture, ListsArePagedIndependently) {
 }
 
 TEST_F(CaptionFixture, NothingInPassTwo) {
-  state.PassNumber = 2;
-  state.FigureNumbers = {1, 0};
-  state.TableNumbers = {1, 0};
+  state.pass_number = 2;
+  state.figure_numbers = {1, 0};
+  state.table_numbers = {1, 0};
   set_capture(state, " Again");
   write_figure_entry(state, config, listings);
   write_table_entry(state, config, listings);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/bytes.hpp"
 #include "config/attributes.hpp"
 #include "numbering/level_number.hpp"
 
@@ -28,10 +29,10 @@ void write_decimal(ByteSink& out, int value) {
 namespace listing_detail {
 
 void write_blanks(ByteSink& out, int count) {
-  constexpr int kRun = static_cast<int>(sizeof blank_text) - 1;
+  constexpr int kRun = static_cast<int>(sizeof kBlankText) - 1;
   while (count > 0) {
     const int run = std::min(count, kRun);
-    out.put(std::string_view(blank_text, static_cast<std::size_t>(run)));
+    out.put(std::string_view(kBlankText, static_cast<std::size_t>(run)));
     count -= run;
   }
 }
@@ -40,24 +41,24 @@ void write_leader(ByteSink& out, int width) {
   if (width <= 0) return;
   // Starting one character in for an odd width keeps the dots on the even columns.
   const int start = (width % 2 != 0) ? 1 : 0;
-  const int available = static_cast<int>(sizeof leader_text) - 1 - start;
+  const int available = static_cast<int>(sizeof kLeaderText) - 1 - start;
   const int count = std::min(width, available);
-  out.put(std::string_view(leader_text + start, static_cast<std::size_t>(count)));
+  out.put(std::string_view(kLeaderText + start, static_cast<std::size_t>(count)));
 }
 
 int close_capture_text(RunState& state) {
-  constexpr int kLast = static_cast<int>(sizeof state.CaptureText) - 1;
-  const int end = std::clamp<int>(state.CaptureLength, 0, kLast);
-  state.CaptureText[end] = 0;
+  constexpr int kLast = static_cast<int>(sizeof state.capture_text) - 1;
+  const int end = std::clamp<int>(state.capture_length, 0, kLast);
+  state.capture_text[end] = 0;
   // The text ends at its first NUL, which may be a captured byte.
-  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(state.CaptureText)));
+  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(state.capture_text)));
 }
 
 }  // namespace listing_detail
 
 void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
                         const std::string& heading, std::int16_t& line_counter) {
-  out.put(static_cast<unsigned char>(0x0C));
+  out.put(kFormFeed);
   write_attributes_on(config, out, set);
   out.put(heading);
   write_attributes_off(config, out, set);
@@ -77,17 +78,17 @@ void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out)
   } else {
     out.put(std::string_view("  "));
   }
-  write_decimal(out, state.PageNumber);
+  write_decimal(out, state.page_number);
 }
 
 void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
-  if (state.PassNumber != 1) return;
+  if (state.pass_number != 1) return;
 
   // The number text and the level come from the leading non-zero counters.
   char number_text[kNumberTextSize];
   int number_length = 0;
   int level = 0;
-  while (level < kLevels && state.LevelCounters[static_cast<std::size_t>(level)] != 0) {
+  while (level < kLevels && state.level_counters[static_cast<std::size_t>(level)] != 0) {
     if (config.toc_full_number == 0) number_length = 0;
     const std::string_view text = format_level_number(state, config, level);
     const std::size_t room = static_cast<std::size_t>(kNumberTextSize - number_length);
@@ -106,7 +107,7 @@ void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listi
 
   if (level > config.toc_depth) return;
 
-  ByteSink& out = listings.TocFile;
+  ByteSink& out = listings.toc_file;
   if (listings.toc_lines >= config.toc_lines_per_page) {
     start_listing_page(config, out, config.toc_page_heading_attributes, config.toc_page_heading,
                        listings.toc_lines);
@@ -142,7 +143,7 @@ void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listi
   // Past column 56 neither heading text nor leader fits.
   const int text_length = listing_detail::close_capture_text(state);
   const int length = std::min(text_length, std::max(57 - e, 0));
-  out.put(std::string_view(reinterpret_cast<const char*>(state.CaptureText),
+  out.put(std::string_view(reinterpret_cast<const char*>(state.capture_text),
                            static_cast<std::size_t>(length)));
   listing_detail::write_leader(out, 58 - e - length);
 

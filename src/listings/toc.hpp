@@ -13,11 +13,11 @@ namespace kelvidor {
 // The three listing streams and the paging state of each; lives for the whole run.
 struct Listings {
   Listings(ByteSink& toc, ByteSink& figures, ByteSink& tables)
-      : TocFile(toc), FigureListFile(figures), TableListFile(tables) {}
+      : toc_file(toc), figure_list_file(figures), table_list_file(tables) {}
 
-  ByteSink& TocFile;
-  ByteSink& FigureListFile;
-  ByteSink& TableListFile;
+  ByteSink& toc_file;
+  ByteSink& figure_list_file;
+  ByteSink& table_list_file;
   std::int16_t toc_lines = 99;
   std::array<std::int16_t, 10> toc_level_indent{};
   std::int16_t figure_list_lines = 99;
@@ -25,10 +25,10 @@ struct Listings {
 };
 
 // 55 characters: three blanks, then 26 times a dot and a blank.
-inline constexpr char leader_text[] = "   . . . . . . . . . . . . . . . . . . . . . . . . . . ";
+inline constexpr char kLeaderText[] = "   . . . . . . . . . . . . . . . . . . . . . . . . . . ";
 
 // 37 blanks, the source of indents and of the gap after the number.
-inline constexpr char blank_text[] = "                                     ";
+inline constexpr char kBlankText[] = "                                     ";
 
 // Form feed, the page heading inside its attributes, line_end twice; counter to 2.
 void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
@@ -43,15 +43,15 @@ void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listi
 // Pieces shared by the three listings.
 namespace listing_detail {
 
-// Writes count blanks (none when count is 0 or less), in runs of blank_text.
+// Writes count blanks (none when count is 0 or less), in runs of kBlankText.
 void write_blanks(ByteSink& out, int count);
 
 // Writes a leader of width characters that ends with a dot in column 56: taken from
-// leader_text at its second character when width is odd, else at its first, and cut
-// short when leader_text runs out from there. Nothing when width is 0 or less.
+// kLeaderText at its second character when width is odd, else at its first, and cut
+// short when kLeaderText runs out from there. Nothing when width is 0 or less.
 void write_leader(ByteSink& out, int width);
 
-// Puts the closing NUL at CaptureLength and returns the length of the closed text.
+// Puts the closing NUL at capture_length and returns the length of the closed text.
 int close_capture_text(RunState& state);
 
 }  // namespace listing_detail

@@ -13,11 +13,11 @@ namespace {
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
 
-// Puts text into CaptureText as the scanner leaves it: not closed, stale bytes after it.
+// Puts text into capture_text as the scanner leaves it: not closed, stale bytes after it.
 void set_capture(RunState& state, const std::string& text) {
-  std::memset(state.CaptureText, 'X', sizeof state.CaptureText);
-  std::memcpy(state.CaptureText, text.data(), text.size());
-  state.CaptureLength = static_cast<std::int16_t>(text.size());
+  std::memset(state.capture_text, 'X', sizeof state.capture_text);
+  std::memcpy(state.capture_text, text.data(), text.size());
+  state.capture_length = static_cast<std::int16_t>(text.size());
 }
 
 AttributeSet attribute_set(std::vector<std::int8_t> entries) {
@@ -35,7 +35,7 @@ struct TocFixture : ::testing::Test {
   TocFixture() {
     config.attribute_table[0] = AttributeEntry{'B', "<B>", "</B>"};
     config.attribute_table[1] = AttributeEntry{'U', "<U>", "</U>"};
-    for (auto& style : config.level_styles) style = LevelStyle{'.', Decimal};
+    for (auto& style : config.level_styles) style = LevelStyle{'.', NumberStyle::Decimal};
     config.toc_depth = 9;
     config.toc_indent = 1;
     config.toc_full_number = 1;
@@ -47,7 +47,7 @@ struct TocFixture : ::testing::Test {
   }
 
   std::string entry(Counters counters, const std::string& capture) {
-    state.LevelCounters = counters;
+    state.level_counters = counters;
     set_capture(state, capture);
     toc.bytes.clear();
     write_toc_entry(state, config, listings);
@@ -152,8 +152,8 @@ const TocCase kTocCases[] = {
      [](ConfigBlock& config, RunState& state) {
        config.toc_indent = 0;
        config.chapter_page_numbering = 1;
-       config.level_styles[0].style = UpperRoman;
-       state.PageNumber = 4;
+       config.level_styles[0].style = NumberStyle::UpperRoman;
+       state.page_number = 4;
      },
      {3}, " Rome", "III.     Rome   . . . . . . . . . . . . . . . . . . . . .   III-4\r\n"},
     {"chapter text cut to six characters in the page field",
@@ -161,16 +161,16 @@ const TocCase kTocCases[] = {
        config.toc_indent = 0;
        config.toc_text_column = 10;
        config.chapter_page_numbering = 1;
-       config.level_styles[0].style = UpperRoman;
-       state.PageNumber = 12;
+       config.level_styles[0].style = NumberStyle::UpperRoman;
+       state.page_number = 12;
      },
      {38}, " Rome", "XXXVIII.   Rome   . . . . . . . . . . . . . . . . . . . .XXXVII-12\r\n"},
     {"chapter-page numbering other than 1 is off",
      [](ConfigBlock& config, RunState& state) {
        config.toc_indent = 0;
        config.chapter_page_numbering = 2;
-       config.level_styles[0].style = UpperRoman;
-       state.PageNumber = 4;
+       config.level_styles[0].style = NumberStyle::UpperRoman;
+       state.page_number = 4;
      },
      {3}, " Rome", "III.     Rome   . . . . . . . . . . . . . . . . . . . . .  4\r\n"},
     {"line feed line ends",
@@ -185,7 +185,7 @@ TEST_F(TocFixture, EntryLines) {
     c.setup(config, state);
     EXPECT_EQ(entry(c.counters, c.capture), c.expected);
     config = saved;
-    state.PageNumber = 1;
+    state.page_number = 1;
     listings.toc_level_indent = {};
   }
 }
@@ -232,7 +232,7 @@ TEST_F(TocFixture, DepthIsTestedBeforeThePageBreak) {
 }
 
 TEST_F(TocFixture, NothingInPassTwo) {
-  state.PassNumber = 2;
+  state.pass_number = 2;
   listings.toc_lines = 99;
   EXPECT_EQ(entry({1}, " Title"), "");
   EXPECT_EQ(listings.toc_lines, 99);
@@ -271,7 +271,7 @@ TEST_F(TocFixture, Paging) {
     listings.toc_lines = 99;
     toc.bytes.clear();
     for (int i = 0; i < c.entries; ++i) {
-      state.LevelCounters = {1};
+      state.level_counters = {1};
       set_capture(state, " Title");
       write_toc_entry(state, config, listings);
     }

@@ -9,7 +9,7 @@ namespace kelvidor {
 // Written out rather than computed: the texts are constants of the program.
 // One row per ten values (the eighties in two halves).
 // clang-format off
-const char* const roman_table[100] = {
+const char* const kRomanTable[100] = {
     "0", "I", "II", "III", "IV", "V", "VI", "VII", "VIII", "IX",
     "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX",
     "XX", "XXI", "XXII", "XXIII", "XXIV", "XXV", "XXVI", "XXVII", "XXVIII", "XXIX",
@@ -23,7 +23,7 @@ const char* const roman_table[100] = {
     "XC", "XCI", "XCII", "XCIII", "XCIV", "XCV", "XCVI", "XCVII", "XCVIII", "XCIX",
 };
 
-const char* const alpha_table[100] = {
+const char* const kAlphaTable[100] = {
     "0", "A", "B", "C", "D", "E", "F", "G", "H", "I",
     "J", "K", "L", "M", "N", "O", "P", "Q", "R", "S",
     "T", "U", "V", "W", "X", "Y", "Z", "AA", "AB", "AC",
@@ -40,28 +40,28 @@ const char* const alpha_table[100] = {
 namespace {
 
 std::string_view decimal_text(RunState& state, std::int16_t value) {
-  (void)std::snprintf(state.NumberText, sizeof state.NumberText, "%d", static_cast<int>(value));
-  return state.NumberText;
+  (void)std::snprintf(state.number_text, sizeof state.number_text, "%d", static_cast<int>(value));
+  return state.number_text;
 }
 
 std::string_view lower_case_text(RunState& state, const char* text) {
   std::size_t length = 0;
   for (; text[length] != '\0'; ++length) {
     const char c = text[length];
-    state.NumberText[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    state.number_text[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
   }
-  state.NumberText[length] = '\0';
-  return std::string_view(state.NumberText, length);
+  state.number_text[length] = '\0';
+  return std::string_view(state.number_text, length);
 }
 
 }  // namespace
 
 std::string_view format_level_number(RunState& state, const ConfigBlock& config, int level_index) {
-  const std::int16_t value = state.LevelCounters[static_cast<std::size_t>(level_index)];
-  const std::int8_t style = config.level_styles[static_cast<std::size_t>(level_index)].style;
+  const std::int16_t value = state.level_counters[static_cast<std::size_t>(level_index)];
+  const NumberStyle style = config.level_styles[static_cast<std::size_t>(level_index)].style;
 
-  const bool roman = style == UpperRoman || style == LowerRoman;
-  const bool alpha = style == UpperAlpha || style == LowerAlpha;
+  const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
+  const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
   // Decimal, a style byte without a meaning, and negative counters (which the tables
   // have no text for) all give the signed decimal text.
   if ((!roman && !alpha) || value < 0) return decimal_text(state, value);
@@ -70,8 +70,10 @@ std::string_view format_level_number(RunState& state, const ConfigBlock& config,
                                 static_cast<int>(value)));
     return decimal_text(state, value);
   }
-  const char* text = roman ? roman_table[value] : alpha_table[value];
-  if (style == LowerRoman || style == LowerAlpha) return lower_case_text(state, text);
+  const char* text = roman ? kRomanTable[value] : kAlphaTable[value];
+  if (style == NumberStyle::LowerRoman || style == NumberStyle::LowerAlpha) {
+    return lower_case_text(state, text);
+  }
   return text;
 }
 

@@ -9,8 +9,8 @@ namespace {
 
 class FormatLevelNumber : public ::testing::Test {
  protected:
-  std::string format(std::int16_t value, std::int8_t style, int level = 2) {
-    state_.LevelCounters[static_cast<std::size_t>(level)] = value;
+  std::string format(std::int16_t value, NumberStyle style, int level = 2) {
+    state_.level_counters[static_cast<std::size_t>(level)] = value;
     config_.level_styles[static_cast<std::size_t>(level)].style = style;
     return std::string(format_level_number(state_, config_, level));
   }
@@ -40,30 +40,31 @@ TEST_F(FormatLevelNumber, GivesTheTextOfEachStyle) {
   };
   for (const Case& c : cases) {
     for (std::int8_t style = 0; style < 5; ++style) {
-      EXPECT_EQ(format(c.value, style), c.texts[style]) << c.value << " style " << int(style);
+      EXPECT_EQ(format(c.value, static_cast<NumberStyle>(style)), c.texts[style])
+          << c.value << " style " << int(style);
     }
   }
   EXPECT_EQ(console_.captured(), "");
 }
 
 TEST_F(FormatLevelNumber, SignedDecimalForNegativeAndExtremeValues) {
-  EXPECT_EQ(format(-5, Decimal), "-5");
-  EXPECT_EQ(format(32767, Decimal), "32767");
-  EXPECT_EQ(format(-32768, Decimal), "-32768");
+  EXPECT_EQ(format(-5, NumberStyle::Decimal), "-5");
+  EXPECT_EQ(format(32767, NumberStyle::Decimal), "32767");
+  EXPECT_EQ(format(-32768, NumberStyle::Decimal), "-32768");
   // Values without a table text and style bytes without a meaning: decimal, silently.
-  EXPECT_EQ(format(-5, UpperRoman), "-5");
-  EXPECT_EQ(format(-32768, LowerAlpha), "-32768");
-  EXPECT_EQ(format(12, 5), "12");
-  EXPECT_EQ(format(12, -1), "12");
+  EXPECT_EQ(format(-5, NumberStyle::UpperRoman), "-5");
+  EXPECT_EQ(format(-32768, NumberStyle::LowerAlpha), "-32768");
+  EXPECT_EQ(format(12, static_cast<NumberStyle>(5)), "12");
+  EXPECT_EQ(format(12, static_cast<NumberStyle>(-1)), "12");
   EXPECT_EQ(console_.captured(), "");
 }
 
 TEST_F(FormatLevelNumber, ValuesAbove99ReportAndGiveDecimal) {
-  EXPECT_EQ(format(100, UpperRoman), "100");
-  EXPECT_EQ(format(100, LowerRoman), "100");
-  EXPECT_EQ(format(100, UpperAlpha), "100");
-  EXPECT_EQ(format(32767, LowerAlpha), "32767");
-  EXPECT_EQ(format(100, Decimal), "100");
+  EXPECT_EQ(format(100, NumberStyle::UpperRoman), "100");
+  EXPECT_EQ(format(100, NumberStyle::LowerRoman), "100");
+  EXPECT_EQ(format(100, NumberStyle::UpperAlpha), "100");
+  EXPECT_EQ(format(32767, NumberStyle::LowerAlpha), "32767");
+  EXPECT_EQ(format(100, NumberStyle::Decimal), "100");
   EXPECT_EQ(console_.captured(),
             "\nLevel number 100 too large for conversion to roman numerals\n"
             "\nLevel number 100 too large for conversion to roman numerals\n"
@@ -72,16 +73,16 @@ TEST_F(FormatLevelNumber, ValuesAbove99ReportAndGiveDecimal) {
 }
 
 TEST_F(FormatLevelNumber, SharesOneBufferAndUpperCaseTextsAreTheTables) {
-  EXPECT_EQ(format(38, LowerRoman), "xxxviii");
+  EXPECT_EQ(format(38, NumberStyle::LowerRoman), "xxxviii");
   const std::string_view shorter = format_level_number(state_, config_, 2);
-  EXPECT_EQ(shorter.data(), state_.NumberText);
-  EXPECT_EQ(format(4, LowerRoman), "iv");
-  EXPECT_STREQ(state_.NumberText, "iv");  // ends right after the new text
+  EXPECT_EQ(shorter.data(), state_.number_text);
+  EXPECT_EQ(format(4, NumberStyle::LowerRoman), "iv");
+  EXPECT_STREQ(state_.number_text, "iv");  // ends right after the new text
 
-  state_.LevelCounters[0] = 27;
-  config_.level_styles[0].style = UpperAlpha;
-  EXPECT_EQ(format_level_number(state_, config_, 0).data(), alpha_table[27]);
-  EXPECT_STREQ(state_.NumberText, "iv");  // untouched by a table text
+  state_.level_counters[0] = 27;
+  config_.level_styles[0].style = NumberStyle::UpperAlpha;
+  EXPECT_EQ(format_level_number(state_, config_, 0).data(), kAlphaTable[27]);
+  EXPECT_STREQ(state_.number_text, "iv");  // untouched by a table text
 }
 
 int roman_value(const char* text) {
@@ -110,20 +111,20 @@ int roman_value(const char* text) {
 }
 
 TEST(LevelNumberTables, EveryTextNamesItsIndex) {
-  EXPECT_STREQ(roman_table[0], "0");
-  EXPECT_STREQ(alpha_table[0], "0");
+  EXPECT_STREQ(kRomanTable[0], "0");
+  EXPECT_STREQ(kAlphaTable[0], "0");
   std::size_t longest = 0;
   for (int n = 1; n < 100; ++n) {
-    EXPECT_EQ(roman_value(roman_table[n]), n) << roman_table[n];
+    EXPECT_EQ(roman_value(kRomanTable[n]), n) << kRomanTable[n];
     // Canonical numerals never repeat a letter four times.
     for (const char* four : {"IIII", "XXXX", "VV", "LL"}) {
-      EXPECT_EQ(std::string(roman_table[n]).find(four), std::string::npos) << roman_table[n];
+      EXPECT_EQ(std::string(kRomanTable[n]).find(four), std::string::npos) << kRomanTable[n];
     }
-    longest = std::max(longest, std::string(roman_table[n]).size());
+    longest = std::max(longest, std::string(kRomanTable[n]).size());
     std::string alpha;
     if (n > 26) alpha += static_cast<char>('A' + (n - 1) / 26 - 1);
     alpha += static_cast<char>('A' + (n - 1) % 26);
-    EXPECT_EQ(alpha_table[n], alpha) << n;
+    EXPECT_EQ(kAlphaTable[n], alpha) << n;
   }
   EXPECT_EQ(longest, 8u);
 }

@@ -30,6 +30,7 @@ std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* 
   std::vector<std::string> storage{"kelvidor"};
   storage.insert(storage.end(), args.begin(), args.end());
   std::vector<const char*> argv;
+  argv.reserve(storage.size() + 1);
   for (const auto& arg : storage) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
 

@@ -1,5 +1,6 @@
 #include "run/control_file.hpp"
 
+#include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
 #include "common/file.hpp"
 #include "common/messages.hpp"
@@ -8,13 +9,11 @@ namespace kelvidor {
 
 namespace {
 
-constexpr int kEndOfFileByte = 0x1A;
-
 // Blank, tab, line feed, vertical tab, form feed; a carriage return is looked at first.
-bool is_leading_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0C); }
+bool is_leading_space(unsigned char c) { return c == kBlank || (c >= kTab && c <= kFormFeed); }
 
 // White space as the default locale's classification has it, carriage return included.
-bool is_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
+bool is_space(unsigned char c) { return c == kBlank || (c >= kTab && c <= kCarriageReturn); }
 
 // Where the last path component starts: after the last "/" or "\".
 std::size_t last_component(const std::string& name) {
@@ -87,24 +86,24 @@ int next_control_line(RunState& state, ControlLines& control) {
     parsed = classify_control_line(line);
   } while (parsed.kind == ControlLine::Kind::Skip);
 
-  FileRecord& record = state.current_file_record();
-  if (state.PassNumber == 1) {
+  FileRecord& record = state.current_record();
+  if (state.pass_number == 1) {
     record.status = 1;
-    record.saved_counters = state.LevelCounters;
-    record.saved_figure_numbers = state.FigureNumbers;
-    record.saved_table_numbers = state.TableNumbers;
+    record.saved_counters = state.level_counters;
+    record.saved_figure_numbers = state.figure_numbers;
+    record.saved_table_numbers = state.table_numbers;
   } else if (record.status != 2) {
     return 1;
   }
 
   if (parsed.kind == ControlLine::Kind::Error) throw FatalError(messages::kControlFileError);
-  state.InputFileName = parsed.name;
-  state.OutputFileName = output_file_name(state.InputFileName);
+  state.input_file_name = parsed.name;
+  state.output_file_name = output_file_name(state.input_file_name);
 
-  if (state.PassNumber == 2) {
-    state.LevelCounters = record.saved_counters;
-    state.FigureNumbers = record.saved_figure_numbers;
-    state.TableNumbers = record.saved_table_numbers;
+  if (state.pass_number == 2) {
+    state.level_counters = record.saved_counters;
+    state.figure_numbers = record.saved_figure_numbers;
+    state.table_numbers = record.saved_table_numbers;
   }
   return 0;
 }

@@ -18,13 +18,13 @@ class ControlFileFixture : public ::testing::Test {
   // One pass: the record moves on after every 0 and 1.
   std::vector<std::pair<int, std::string>> run_pass(RunState& state, const std::string& bytes) {
     ControlLines control(bytes);
-    state.CurrentFileRecord = 0;
+    state.current_file_record = 0;
     std::vector<std::pair<int, std::string>> results;
     for (;;) {
       const int result = next_control_line(state, control);
       if (result == -1) break;
-      results.emplace_back(result, result == 0 ? state.InputFileName : std::string());
-      ++state.CurrentFileRecord;
+      results.emplace_back(result, result == 0 ? state.input_file_name : std::string());
+      ++state.current_file_record;
     }
     return results;
   }
@@ -59,10 +59,10 @@ TEST_F(ControlFileFixture, DocumentLinesAndTheirNames) {
   EXPECT_EQ(results,
             (std::vector<std::pair<int, std::string>>{
                 {0, "CH1.DOC"}, {0, "CH2 \t "}, {0, "docs/chap3"}, {0, "X"}, {0, "last.doc"}}));
-  EXPECT_EQ(state.OutputFileName, "last.APN");
+  EXPECT_EQ(state.output_file_name, "last.APN");
   // Empty lines use no record: five document lines, five records.
-  ASSERT_EQ(state.FileTable.size(), 5u);
-  for (const FileRecord& record : state.FileTable) EXPECT_EQ(record.status, 1);
+  ASSERT_EQ(state.file_table.size(), 5u);
+  for (const FileRecord& record : state.file_table) EXPECT_EQ(record.status, 1);
   EXPECT_EQ(console_.captured(), "");
 }
 
@@ -80,7 +80,7 @@ TEST_F(ControlFileFixture, NoLengthLimits) {
   ASSERT_EQ(results.size(), 151u);
   EXPECT_EQ(results[0].second, long_name);
   EXPECT_EQ(results[150].second, "D149");
-  EXPECT_EQ(state.FileTable.size(), 151u);
+  EXPECT_EQ(state.file_table.size(), 151u);
 }
 
 TEST_F(ControlFileFixture, MalformedDocumentLines) {
@@ -89,7 +89,7 @@ TEST_F(ControlFileFixture, MalformedDocumentLines) {
     RunState state(console_);
     ControlLines control(bytes);
     try {
-      while (next_control_line(state, control) != -1) ++state.CurrentFileRecord;
+      while (next_control_line(state, control) != -1) ++state.current_file_record;
       ADD_FAILURE() << "no error";
     } catch (const FatalError& fatal) {
       EXPECT_STREQ(fatal.what(), "\nControl file error, unexpected end of line or end of file\n");
@@ -110,38 +110,38 @@ TEST(ClassifyControlLine, KindNameAndWhereTheNameStarts) {
 
 TEST_F(ControlFileFixture, PassTwoSelectsAndRestores) {
   RunState state(console_);
-  state.LevelCounters[0] = 3;
-  state.FigureNumbers = {3, 1};
-  state.TableNumbers = {7, 0};
+  state.level_counters[0] = 3;
+  state.figure_numbers = {3, 1};
+  state.table_numbers = {7, 0};
   ControlLines control("A\n\nB\nC\n");
   ASSERT_EQ(next_control_line(state, control), 0);
-  state.LevelCounters[0] = 4;
-  state.FigureNumbers = {4, 2};
-  state.TableNumbers = {8, 5};
-  ++state.CurrentFileRecord;
+  state.level_counters[0] = 4;
+  state.figure_numbers = {4, 2};
+  state.table_numbers = {8, 5};
+  ++state.current_file_record;
   ASSERT_EQ(next_control_line(state, control), 0);
-  ++state.CurrentFileRecord;
+  ++state.current_file_record;
   ASSERT_EQ(next_control_line(state, control), 0);
-  ++state.CurrentFileRecord;
+  ++state.current_file_record;
   ASSERT_EQ(next_control_line(state, control), -1);
-  state.FileTable[1].status = 2;
+  state.file_table[1].status = 2;
 
   // Pass 2 over a file whose third document line is malformed: lines of documents that
   // are not processed again are not examined.
-  state.PassNumber = 2;
-  state.LevelCounters = {};
-  state.FigureNumbers = {};
-  state.TableNumbers = {};
+  state.pass_number = 2;
+  state.level_counters = {};
+  state.figure_numbers = {};
+  state.table_numbers = {};
   const auto results = run_pass(state, "A\n\nB\n   \n");
   EXPECT_EQ(results, (std::vector<std::pair<int, std::string>>{{1, ""}, {0, "B"}, {1, ""}}));
-  EXPECT_EQ(state.LevelCounters[0], 4);
-  EXPECT_EQ(state.FigureNumbers, (CaptionNumbers{4, 2}));
-  EXPECT_EQ(state.TableNumbers, (CaptionNumbers{8, 5}));
-  EXPECT_EQ(state.InputFileName, "B");
-  EXPECT_EQ(state.OutputFileName, "B.APN");
+  EXPECT_EQ(state.level_counters[0], 4);
+  EXPECT_EQ(state.figure_numbers, (CaptionNumbers{4, 2}));
+  EXPECT_EQ(state.table_numbers, (CaptionNumbers{8, 5}));
+  EXPECT_EQ(state.input_file_name, "B");
+  EXPECT_EQ(state.output_file_name, "B.APN");
 }
 
-TEST(OutputFileName, StopsInTheLastComponent) {
+TEST(output_file_name, StopsInTheLastComponent) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"CHAP1.DOC", "CHAP1.APN"},
       {"CHAP1", "CHAP1.APN"},

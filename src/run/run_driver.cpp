@@ -40,23 +40,23 @@ void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& ta
 
 void run_passes(RunState& state, const std::string& control_file_name,
                 const std::function<void()>& process_document) {
-  for (state.PassNumber = 1; state.PassNumber < 3; ++state.PassNumber) {
-    // PageNumber runs on from pass 1 into pass 2; the rest starts again.
-    state.LevelCounters = {};
-    state.FigureNumbers = {};
-    state.TableNumbers = {};
+  for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
+    // page_number runs on from pass 1 into pass 2; the rest starts again.
+    state.level_counters = {};
+    state.figure_numbers = {};
+    state.table_numbers = {};
     const std::string bytes = read_control_file(control_file_name);
     ControlLines control(bytes);
-    state.CurrentFileRecord = 0;
+    state.current_file_record = 0;
     for (;;) {
       const int result = next_control_line(state, control);
       if (result == -1) break;
       if (result == 0) {
         state.report(
-            format_message(messages::kProgress, state.PassNumber, state.InputFileName.c_str()));
+            format_message(messages::kProgress, state.pass_number, state.input_file_name.c_str()));
         process_document();
       }
-      ++state.CurrentFileRecord;
+      ++state.current_file_record;
     }
   }
 }

@@ -93,15 +93,15 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
   write("BOOK.CTL", "CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
   std::vector<std::string> processed;
   run_passes(state_, control_, [&] {
-    processed.push_back(std::to_string(state_.PassNumber) + " " + state_.InputFileName + " " +
-                        state_.OutputFileName + " " + std::to_string(state_.LevelCounters[0]) +
-                        " " + std::to_string(state_.FigureNumbers[0]));
-    if (state_.PassNumber == 1) {
+    processed.push_back(std::to_string(state_.pass_number) + " " + state_.input_file_name + " " +
+                        state_.output_file_name + " " + std::to_string(state_.level_counters[0]) +
+                        " " + std::to_string(state_.figure_numbers[0]));
+    if (state_.pass_number == 1) {
       // Each document holds one chapter and one figure; the second refers forward.
-      if (state_.InputFileName == "CH2.DOC") state_.current_file_record().status = 2;
-      ++state_.LevelCounters[0];
-      ++state_.FigureNumbers[0];
-      ++state_.PageNumber;
+      if (state_.input_file_name == "CH2.DOC") state_.current_record().status = 2;
+      ++state_.level_counters[0];
+      ++state_.figure_numbers[0];
+      ++state_.page_number;
     }
   });
   EXPECT_EQ(processed,
@@ -116,7 +116,7 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
             "Pass 1, file                   CH2.DOC\r"
             "Pass 1, file a-name-longer-than-the-field.doc\r"
             "Pass 2, file                   CH2.DOC\r");
-  EXPECT_EQ(state_.PageNumber, 4);
+  EXPECT_EQ(state_.page_number, 4);
 }
 
 TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
@@ -126,7 +126,7 @@ TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
   run_passes(state_, control_, [&] { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(console_.captured(), "");
-  EXPECT_EQ(state_.PassNumber, 3);
+  EXPECT_EQ(state_.pass_number, 3);
 }
 
 // A folder opens but cannot be read: an error, not an empty control file.
@@ -161,7 +161,7 @@ TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
   write("BOOK.CTL", "CH1.DOC\n");
   std::vector<int> passes;
   EXPECT_EQ(passes_failure([&] {
-              passes.push_back(state_.PassNumber);
+              passes.push_back(state_.pass_number);
               fs::remove(path("BOOK.CTL"));
             }),
             "\nUnable to open control file " + path("BOOK.CTL") + "\n");

@@ -26,12 +26,11 @@ void reference_symbol(RunState& state, const SymbolTable& table, ByteSink& out,
     }
     return;
   }
-  if (state.PassNumber == 2) {
-    state.report(
-        format_message(messages::kUndefinedSymbol, name, state.InputFileName.c_str()));
+  if (state.pass_number == 2) {
+    state.report(format_message(messages::kUndefinedSymbol, name, state.input_file_name.c_str()));
   } else {
     // Perhaps defined later in the run: the document is processed again in pass 2.
-    state.current_file_record().status = 2;
+    state.current_record().status = 2;
   }
 }
 

@@ -66,71 +66,71 @@ TEST(WriteSymbolPage, MajorThenMinorWhenNotZero) {
 class ReferenceSymbolTest : public ::testing::Test {
  protected:
   ReferenceSymbolTest() {
-    state.InputFileName = "PART2.DOC";
-    state.FileTable.resize(3);
-    state.CurrentFileRecord = 1;
-    config.chapter_page_numbering = 1;
-    for (auto& style : config.level_styles) style.style = UpperRoman;
-    state.LevelCounters = {2, 3};
-    state.PageNumber = 12;
-    table.define_symbol(state, config, "SECT");
-    state.marker.figure_caption = true;
-    state.FigureNumbers = {3, 2};
-    table.define_symbol(state, config, "FIG");
-    state.marker.figure_caption = false;
+    state_.input_file_name = "PART2.DOC";
+    state_.file_table.resize(3);
+    state_.current_file_record = 1;
+    config_.chapter_page_numbering = 1;
+    for (auto& style : config_.level_styles) style.style = NumberStyle::UpperRoman;
+    state_.level_counters = {2, 3};
+    state_.page_number = 12;
+    table_.define_symbol(state_, config_, "SECT");
+    state_.marker.figure_caption = true;
+    state_.figure_numbers = {3, 2};
+    table_.define_symbol(state_, config_, "FIG");
+    state_.marker.figure_caption = false;
   }
 
   std::string reference(const char* name, bool number) {
-    state.marker.number_reference = number;
+    state_.marker.number_reference = number;
     StringSink out;
-    reference_symbol(state, table, out, name);
+    reference_symbol(state_, table_, out, name);
     return out.bytes;
   }
 
-  Console console = Console::capturing();
-  RunState state{console};
-  ConfigBlock config;
-  SymbolTable table{2};
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+  ConfigBlock config_;
+  SymbolTable table_{2};
 };
 
 TEST_F(ReferenceSymbolTest, AFoundSymbolWritesItsNumberOrPageInDecimal) {
   EXPECT_EQ(reference("SECT", true), "2.3");  // roman level styles do not matter
   EXPECT_EQ(reference("SECT", false), "2-12");
   EXPECT_EQ(reference("FIG", true), "3-2");
-  state.PassNumber = 2;
+  state_.pass_number = 2;
   EXPECT_EQ(reference("FIG", false), "2-12");
-  EXPECT_EQ(console.captured(), "");
-  for (const FileRecord& record : state.FileTable) EXPECT_EQ(record.status, 0);
+  EXPECT_EQ(console_.captured(), "");
+  for (const FileRecord& record : state_.file_table) EXPECT_EQ(record.status, 0);
 }
 
 TEST_F(ReferenceSymbolTest, UndefinedInPassOneMarksTheDocumentSilently) {
   EXPECT_EQ(reference("LATER", true), "");
   EXPECT_EQ(reference("LATER", false), "");
-  EXPECT_EQ(console.captured(), "");
-  EXPECT_EQ(state.FileTable[0].status, 0);
-  EXPECT_EQ(state.FileTable[1].status, 2);
-  EXPECT_EQ(state.FileTable[2].status, 0);
+  EXPECT_EQ(console_.captured(), "");
+  EXPECT_EQ(state_.file_table[0].status, 0);
+  EXPECT_EQ(state_.file_table[1].status, 2);
+  EXPECT_EQ(state_.file_table[2].status, 0);
 }
 
 TEST_F(ReferenceSymbolTest, UndefinedInPassTwoIsReportedEachTime) {
-  state.PassNumber = 2;
-  state.FileTable[1].status = 2;
+  state_.pass_number = 2;
+  state_.file_table[1].status = 2;
   EXPECT_EQ(reference("NEVER", true), "");
   EXPECT_EQ(reference("NEVER", false), "");
-  EXPECT_EQ(console.captured(),
+  EXPECT_EQ(console_.captured(),
             "\nUndefined symbol NEVER in file PART2.DOC\n"
             "\nUndefined symbol NEVER in file PART2.DOC\n");
-  EXPECT_EQ(state.FileTable[1].status, 2);
+  EXPECT_EQ(state_.file_table[1].status, 2);
 }
 
 TEST_F(ReferenceSymbolTest, ASymbolRefusedForWantOfRoomIsUndefined) {
-  table.define_symbol(state, config, "FULL");
-  EXPECT_EQ(console.captured(), "\nNo room for symbol FULL in file PART2.DOC\n");
+  table_.define_symbol(state_, config_, "FULL");
+  EXPECT_EQ(console_.captured(), "\nNo room for symbol FULL in file PART2.DOC\n");
   EXPECT_EQ(reference("FULL", true), "");
-  EXPECT_EQ(state.FileTable[1].status, 2);
-  state.PassNumber = 2;
+  EXPECT_EQ(state_.file_table[1].status, 2);
+  state_.pass_number = 2;
   EXPECT_EQ(reference("FULL", true), "");
-  EXPECT_EQ(console.captured(),
+  EXPECT_EQ(console_.captured(),
             "\nNo room for symbol FULL in file PART2.DOC\n"
             "\nUndefined symbol FULL in file PART2.DOC\n");
 }

@@ -148,7 +148,7 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
 }
 
 void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, const char* name) {
-  if (state.PassNumber != 1) return;
+  if (state.pass_number != 1) return;
 
   // Names come from the scanner with at most ten characters; anything longer is cut
   // here so that the name searched for is the name stored.
@@ -168,11 +168,11 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   std::size_t at = find_slot(key);
   if (slots_[at].node != 0) {
     state.report(
-        format_message(messages::kSymbolPreviouslyDefined, text, state.InputFileName.c_str()));
+        format_message(messages::kSymbolPreviouslyDefined, text, state.input_file_name.c_str()));
     return;
   }
   if (size_ == capacity_) {
-    state.report(format_message(messages::kNoRoomForSymbol, text, state.InputFileName.c_str()));
+    state.report(format_message(messages::kNoRoomForSymbol, text, state.input_file_name.c_str()));
     return;
   }
 
@@ -183,25 +183,25 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
   if (config.chapter_page_numbering == 1) {
-    node.page_major = state.LevelCounters[0];
-    node.page_minor = state.PageNumber;
+    node.page_major = state.level_counters[0];
+    node.page_minor = state.page_number;
   } else {
-    node.page_major = state.PageNumber;
+    node.page_major = state.page_number;
     node.page_minor = 0;
   }
   std::memset(node.numbers, 0, sizeof node.numbers);
   if (state.marker.figure_caption) {
     node.kind = 'F';
-    node.numbers[0] = state.FigureNumbers[0];
-    node.numbers[1] = state.FigureNumbers[1];
+    node.numbers[0] = state.figure_numbers[0];
+    node.numbers[1] = state.figure_numbers[1];
   } else if (state.marker.table_caption) {
     node.kind = 'T';
-    node.numbers[0] = state.TableNumbers[0];
-    node.numbers[1] = state.TableNumbers[1];
+    node.numbers[0] = state.table_numbers[0];
+    node.numbers[1] = state.table_numbers[1];
   } else {
     node.kind = 'P';
-    static_assert(sizeof node.numbers == sizeof state.LevelCounters);
-    std::memcpy(node.numbers, state.LevelCounters.data(), sizeof node.numbers);
+    static_assert(sizeof node.numbers == sizeof state.level_counters);
+    std::memcpy(node.numbers, state.level_counters.data(), sizeof node.numbers);
   }
   // Every symbol goes into the listing.
   node.kind |= kListingMark;

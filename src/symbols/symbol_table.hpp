@@ -14,7 +14,7 @@ namespace kelvidor {
 
 // One defined symbol: what a heading, figure or table was numbered and where it stands.
 struct SymbolNode {
-  std::int16_t numbers[9];  // heading: LevelCounters; figure/table: its two values, then zeros
+  std::int16_t numbers[9];  // heading: level_counters; figure/table: its two values, then zeros
   std::int16_t page_major;  // chapter with chapter-page numbering, else the page
   std::int16_t page_minor;  // page with chapter-page numbering, else 0
   unsigned char kind;       // 'P', 'F' or 'T'; top bit: the listing mark

@@ -18,7 +18,7 @@ namespace {
 
 class SymbolTableTest : public ::testing::Test {
  protected:
-  SymbolTableTest() { state.InputFileName = "CHAP1.DOC"; }
+  SymbolTableTest() { state_.input_file_name = "CHAP1.DOC"; }
 
   std::vector<std::string> names_in_order(const SymbolTable& table) {
     std::vector<std::string> names;
@@ -26,14 +26,14 @@ class SymbolTableTest : public ::testing::Test {
     return names;
   }
 
-  Console console = Console::capturing();
-  RunState state{console};
-  ConfigBlock config;
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+  ConfigBlock config_;
 };
 
 TEST_F(SymbolTableTest, InitReportsTheRoomAndTakesThePool) {
-  const SymbolTable table = init_symbol_table(state, 3);
-  EXPECT_EQ(console.captured(), "Room for 3 symbol table entries\n\n");
+  const SymbolTable table = init_symbol_table(state_, 3);
+  EXPECT_EQ(console_.captured(), "Room for 3 symbol table entries\n\n");
   EXPECT_EQ(table.capacity(), 3u);
   EXPECT_EQ(table.size(), 0u);
 
@@ -55,12 +55,12 @@ TEST_F(SymbolTableTest, APoolBeyondTheIndexRangeCannotBeHad) {
 TEST_F(SymbolTableTest, WalksInCompareStringsOrder) {
   SymbolTable table(11);
   for (const char* name : {"AB", "A_", "A1", "B0", "A-1", "AZ", "A", "_", "0", "-", "A\xE9"}) {
-    table.define_symbol(state, config, name);
+    table.define_symbol(state_, config_, name);
   }
   // Bytes are signed: 0xE9 sorts before every other byte, the end of a name included.
   EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"-", "0", "A\xE9", "A", "A-1", "A1",
                                                              "AB", "AZ", "A_", "B0", "_"}));
-  EXPECT_EQ(console.captured(), "");
+  EXPECT_EQ(console_.captured(), "");
   EXPECT_EQ(table.find_symbol("A-"), nullptr);
   EXPECT_EQ(table.find_symbol("A1B"), nullptr);
   ASSERT_NE(table.find_symbol("A-1"), nullptr);
@@ -97,6 +97,7 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
   };
   for (const auto& [pattern, count] : families) {
     std::vector<std::string> names;
+    names.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) names.push_back(patterned_name(pattern, i));
     std::vector<std::string> shuffled = names;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
@@ -106,7 +107,7 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
       for (const auto* order : {&names, &descending, &shuffled}) {
         SCOPED_TRACE(testing::Message() << pattern << ", seed " << seed);
         SymbolTable table(names.size(), seed);
-        for (const std::string& name : *order) table.define_symbol(state, config, name.c_str());
+        for (const std::string& name : *order) table.define_symbol(state_, config_, name.c_str());
         ASSERT_EQ(table.size(), names.size());
         for (const std::string& name : names) {
           const SymbolNode* node = table.find_symbol(name.c_str());
@@ -119,21 +120,21 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
         EXPECT_EQ(names_in_order(table), names);
         // The index has moved out of its first slots by now; the first definition
         // is still the one kept.
-        table.define_symbol(state, config, order->front().c_str());
+        table.define_symbol(state_, config_, order->front().c_str());
         EXPECT_EQ(table.size(), names.size());
       }
     }
   }
-  EXPECT_EQ(std::count(console.captured().begin(), console.captured().end(), '\n'), 4 * 3 * 3 * 2);
-  EXPECT_NE(console.captured().find("\nSymbol 0000-TBL in file CHAP1.DOC was previously defined\n"),
+  EXPECT_EQ(std::count(console_.captured().begin(), console_.captured().end(), '\n'), 4 * 3 * 3 * 2);
+  EXPECT_NE(console_.captured().find("\nSymbol 0000-TBL in file CHAP1.DOC was previously defined\n"),
             std::string::npos);
 }
 
 TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
   SymbolTable table(3);
-  table.define_symbol(state, config, "ABCDEFGHIJKL");
-  table.define_symbol(state, config, "ABCDEFGHIJ");
-  EXPECT_EQ(console.captured(), "\nSymbol ABCDEFGHIJ in file CHAP1.DOC was previously defined\n");
+  table.define_symbol(state_, config_, "ABCDEFGHIJKL");
+  table.define_symbol(state_, config_, "ABCDEFGHIJ");
+  EXPECT_EQ(console_.captured(), "\nSymbol ABCDEFGHIJ in file CHAP1.DOC was previously defined\n");
   ASSERT_NE(table.find_symbol("ABCDEFGHIJ"), nullptr);
   EXPECT_STREQ(table.find_symbol("ABCDEFGHIJ")->name, "ABCDEFGHIJ");
   EXPECT_EQ(table.find_symbol("ABCDEFGHIJK"), nullptr);
@@ -143,15 +144,15 @@ TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
 
 TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinition) {
   SymbolTable table(2);
-  state.LevelCounters = {1};
-  table.define_symbol(state, config, "INTRO");
-  table.define_symbol(state, config, "BODY");
-  state.LevelCounters = {2};
-  state.InputFileName = "CHAP2.DOC";
-  table.define_symbol(state, config, "INTRO");
-  table.define_symbol(state, config, "LATE");
+  state_.level_counters = {1};
+  table.define_symbol(state_, config_, "INTRO");
+  table.define_symbol(state_, config_, "BODY");
+  state_.level_counters = {2};
+  state_.input_file_name = "CHAP2.DOC";
+  table.define_symbol(state_, config_, "INTRO");
+  table.define_symbol(state_, config_, "LATE");
 
-  EXPECT_EQ(console.captured(),
+  EXPECT_EQ(console_.captured(),
             "\nSymbol INTRO in file CHAP2.DOC was previously defined\n"
             "\nNo room for symbol LATE in file CHAP2.DOC\n");
   EXPECT_EQ(table.size(), 2u);
@@ -162,13 +163,13 @@ TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinit
 
 TEST_F(SymbolTableTest, ADefinitionInPassTwoChangesNothing) {
   SymbolTable table(3);
-  state.LevelCounters = {1};
-  table.define_symbol(state, config, "KEEP");
-  state.PassNumber = 2;
-  state.LevelCounters = {5};
-  table.define_symbol(state, config, "KEEP");
-  table.define_symbol(state, config, "NEW");
-  EXPECT_EQ(console.captured(), "");
+  state_.level_counters = {1};
+  table.define_symbol(state_, config_, "KEEP");
+  state_.pass_number = 2;
+  state_.level_counters = {5};
+  table.define_symbol(state_, config_, "KEEP");
+  table.define_symbol(state_, config_, "NEW");
+  EXPECT_EQ(console_.captured(), "");
   EXPECT_EQ(table.size(), 1u);
   EXPECT_EQ(table.find_symbol("KEEP")->numbers[0], 1);
   EXPECT_EQ(table.find_symbol("NEW"), nullptr);
@@ -193,12 +194,12 @@ TEST_F(SymbolTableTest, KindAndNumbersComeFromTheMarker) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SymbolTable table(1);
-    state.LevelCounters = {1, 0, 1};
-    state.FigureNumbers = {3, 2};
-    state.TableNumbers = {7, 0};
-    state.marker.figure_caption = c.figure;
-    state.marker.table_caption = c.table;
-    table.define_symbol(state, config, "X");
+    state_.level_counters = {1, 0, 1};
+    state_.figure_numbers = {3, 2};
+    state_.table_numbers = {7, 0};
+    state_.marker.figure_caption = c.figure;
+    state_.marker.table_caption = c.table;
+    table.define_symbol(state_, config_, "X");
     const SymbolNode* node = table.find_symbol("X");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->kind, c.kind | kListingMark);  // every symbol is listed
@@ -208,8 +209,8 @@ TEST_F(SymbolTableTest, KindAndNumbersComeFromTheMarker) {
 
 TEST_F(SymbolTableTest, AllNineCountersAreKept) {
   SymbolTable table(1);
-  state.LevelCounters = {9, 8, 7, 6, 5, 4, 3, 2, -1};
-  table.define_symbol(state, config, "DEEP");
+  state_.level_counters = {9, 8, 7, 6, 5, 4, 3, 2, -1};
+  table.define_symbol(state_, config_, "DEEP");
   const SymbolNode* node = table.find_symbol("DEEP");
   EXPECT_EQ(std::vector<std::int16_t>(node->numbers, node->numbers + 9),
             (std::vector<std::int16_t>{9, 8, 7, 6, 5, 4, 3, 2, -1}));
@@ -229,10 +230,10 @@ TEST_F(SymbolTableTest, PageFieldsFollowChapterPageNumbering) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "setting " << c.setting << " chapter " << c.chapter);
     SymbolTable table(1);
-    config.chapter_page_numbering = c.setting;
-    state.LevelCounters = {c.chapter, 4};
-    state.PageNumber = 12;
-    table.define_symbol(state, config, "HERE");
+    config_.chapter_page_numbering = c.setting;
+    state_.level_counters = {c.chapter, 4};
+    state_.page_number = 12;
+    table.define_symbol(state_, config_, "HERE");
     const SymbolNode* node = table.find_symbol("HERE");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->page_major, c.page_major);

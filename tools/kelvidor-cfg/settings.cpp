@@ -75,7 +75,7 @@ constexpr std::string_view kGroups[] = {"markers", "attributes", "levels", "toc"
                                         "figures", "tables",     "pages",  "listings"};
 
 const std::vector<Key>& keys() {
-  static const std::vector<Key> all = {
+  static const std::vector<Key> kAll = {
       char_key("markers", L::kLeadIn1, "first character of every marker; required",
                &ConfigBlock::lead_in_1),
       char_key("markers", L::kLeadIn2, "second lead-in character; \"\" = markers have one",
@@ -154,7 +154,7 @@ const std::vector<Key>& keys() {
                "ends every line of the three listing files, at most 2 characters",
                &ConfigBlock::line_end),
   };
-  return all;
+  return kAll;
 }
 
 constexpr std::string_view kStyleNames[] = {"decimal", "upper_roman", "lower_roman", "upper_alpha",
@@ -345,7 +345,7 @@ std::string write_settings(const ConfigBlock& config, std::string_view header) {
         out += "[\n";
         for (const LevelStyle& level : config.level_styles) {
           out += "  { separator = " + quote_char(level.separator) +
-                 ", style = " + style_value(level.style) + " },\n";
+                 ", style = " + style_value(static_cast<std::int8_t>(level.style)) + " },\n";
         }
         out += "]";
         break;
@@ -364,7 +364,7 @@ ConfigBlock default_config() {
   config.attribute_table[1] = {'U', "\x1b[4m", "\x1b[24m"};
   config.heading_attributes[0].codes[0] = 'B';
   config.toc_entry_attributes[0].codes[0] = 'B';
-  for (LevelStyle& level : config.level_styles) level = {'.', Decimal};
+  for (LevelStyle& level : config.level_styles) level = {'.', NumberStyle::Decimal};
   config.toc_depth = 3;
   config.toc_indent = 1;
   config.toc_full_number = 1;
@@ -753,7 +753,7 @@ class Compiler {
     if (const auto* name = node.as_string()) {
       for (std::size_t s = 0; s < std::size(kStyleNames); ++s) {
         if (name->get() == kStyleNames[s]) {
-          level.style = static_cast<std::int8_t>(s);
+          level.style = static_cast<NumberStyle>(s);
           return;
         }
       }
@@ -766,7 +766,7 @@ class Compiler {
         add_error(node.source(), path + " = " + std::to_string(number->get()) +
                                      " is outside the 8-bit range -128 to 127");
       } else {
-        level.style = static_cast<std::int8_t>(number->get());
+        level.style = static_cast<NumberStyle>(number->get());
       }
     } else {
       wrong_type(node, path, "a style name");

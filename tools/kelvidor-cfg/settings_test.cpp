@@ -109,9 +109,9 @@ ConfigBlock unusual_config() {
     set_codes(config.toc_entry_attributes[i], std::string(i % 6 + 1, 'A'));
     set_codes(config.heading_attributes[i], i == 8 ? "ACEGIy" : "y");
     config.level_styles[i] = {static_cast<unsigned char>(i == 0 ? 0xB7 : '-' + i),
-                              static_cast<std::int8_t>(i < 5 ? 4 - i : 0x70 + i)};
+                              static_cast<NumberStyle>(i < 5 ? 4 - i : 0x70 + i)};
   }
-  config.level_styles[8].style = -3;
+  config.level_styles[8].style = static_cast<NumberStyle>(-3);
   set_codes(config.toc_page_heading_attributes, "C");
   set_codes(config.figure_list_page_heading_attributes, "Ew");
   set_codes(config.table_list_page_heading_attributes, "GGGGGG");
@@ -239,7 +239,7 @@ TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
       random_set(config.toc_entry_attributes[i]);
       random_set(config.heading_attributes[i]);
       config.level_styles[i] = {static_cast<unsigned char>(below(256)),
-                                static_cast<std::int8_t>(below(256))};
+                                static_cast<NumberStyle>(below(256))};
     }
     for (AttributeSet* set :
          {&config.toc_page_heading_attributes, &config.figure_list_page_heading_attributes,
@@ -282,10 +282,10 @@ TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
         const std::int8_t b = compiled.heading_attributes[i].entries[k];
         ASSERT_EQ(a == kNoAttribute, b == kNoAttribute);
         if (a == kNoAttribute) break;
-        EXPECT_EQ(original.attribute_table[static_cast<std::size_t>(a)].on_sequence,
-                  compiled.attribute_table[static_cast<std::size_t>(b)].on_sequence);
-        EXPECT_EQ(original.attribute_table[static_cast<std::size_t>(a)].off_sequence,
-                  compiled.attribute_table[static_cast<std::size_t>(b)].off_sequence);
+        EXPECT_EQ(original.attribute_table[static_cast<unsigned char>(a)].on_sequence,
+                  compiled.attribute_table[static_cast<unsigned char>(b)].on_sequence);
+        EXPECT_EQ(original.attribute_table[static_cast<unsigned char>(a)].off_sequence,
+                  compiled.attribute_table[static_cast<unsigned char>(b)].off_sequence);
       }
     }
   }
