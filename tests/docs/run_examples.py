@@ -171,6 +171,8 @@ def run_example(example, base, tools, source, show):
     """Returns a list of failures (empty when the example holds)."""
     kelvidor, cfg = tools
     failures = []
+    if not any(role in ("output", "console", "passes") for role, _, _, _ in example.blocks):
+        return ["shows no output, console or progress lines to compare"]
     with tempfile.TemporaryDirectory(prefix="kelvidor-doc-") as work:
         book = example.options.get("book")
         if book:
