@@ -29,7 +29,7 @@ using namespace kelvidor;
 // chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
 ConfigBlock fixed_configuration() {
   ConfigBlock config = cfg::default_config();
-  for (int level = 0; level < 9; ++level) {
+  for (std::size_t level = 0; level < config.level_styles.size(); ++level) {
     config.level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
   }
   config.heading_attributes[0].codes = {'B', 'U', 0, 0, 0, 0};

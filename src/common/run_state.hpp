@@ -46,7 +46,7 @@ inline constexpr int kCaptureLimit = 80;
 // The run's shared state. The driver owns the one instance and hands it to the
 // subsystems by reference; a test builds exactly the state it needs.
 struct RunState {
-  explicit RunState(Console& console) : console(&console) {}
+  explicit RunState(Console& out) : console(&out) {}
 
   Console* console;
 

@@ -16,7 +16,7 @@ AttributeEntry entry(unsigned char code, std::string on, std::string off) {
 AttributeSet codes(std::string_view letters) {
   AttributeSet set;
   for (std::size_t i = 0; i < letters.size() && i < set.codes.size(); ++i)
-    set.codes[i] = letters[i];
+    set.codes[i] = static_cast<unsigned char>(letters[i]);
   return set;
 }
 

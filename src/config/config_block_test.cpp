@@ -24,12 +24,12 @@ using Block = std::array<unsigned char, kConfigBlockSize>;
 Block signed_block() {
   Block block{};
   const std::string signature = kConfigSignature;
-  for (std::size_t i = 0; i < signature.size(); ++i) block[1110 + i] = signature[i];
+  for (std::size_t i = 0; i < signature.size(); ++i) block[1110 + i] = static_cast<unsigned char>(signature[i]);
   return block;
 }
 
 void poke(Block& block, std::size_t offset, std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) block[offset + i] = bytes[i];
+  for (std::size_t i = 0; i < bytes.size(); ++i) block[offset + i] = static_cast<unsigned char>(bytes[i]);
 }
 
 TEST(ConfigLayout, FieldsStandAtTheirOffsets) {
@@ -269,7 +269,7 @@ TEST_F(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
   const ConfigBlock clean = load_configuration(name_);
 
   Block noisy = block;
-  for (std::size_t offset : {0, 1, 1109, 1132, 1133, 1134, 1135}) noisy[offset] = 0xA5;
+  for (std::size_t offset : {0u, 1u, 1109u, 1132u, 1133u, 1134u, 1135u}) noisy[offset] = 0xA5;
   for (std::size_t offset = 700; offset < 748; ++offset) noisy[offset] = 'Z';
   for (std::size_t offset = 786; offset < 806; ++offset) noisy[offset] = 0xFF;
   for (std::size_t offset = 476; offset < 486; ++offset) noisy[offset] = 0x7F;  // set references
@@ -302,7 +302,7 @@ TEST_F(LoadConfiguration, ReportsTheFirstInvalidSetInResolutionOrder) {
   for (const Case& c : cases) {
     Block block = signed_block();
     poke(block, 2, "B");
-    for (auto [offset, code] : c.codes) block[offset] = code;
+    for (auto [offset, code] : c.codes) block[offset] = static_cast<unsigned char>(code);
     write(block);
     EXPECT_EQ(failure(), std::string("Invalid attribute code ") + c.reported + "\n") << c.what;
   }

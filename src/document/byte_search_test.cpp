@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "common/bytes.hpp"
+
 namespace kelvidor {
 namespace {
 
@@ -34,7 +36,7 @@ TEST(ByteSearch, EveryByteAndLeadInAgreeWithTheRule) {
   const std::size_t places[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40, 47};
   const auto all = searches();
   for (int lead_in = 0; lead_in < 256; ++lead_in) {
-    for (const unsigned char mask : {0x7F, 0xFF}) {
+    for (const unsigned char mask : {kDecisionBits, static_cast<unsigned char>(0xFF)}) {
       for (const bool line_ends : {false, true}) {
         const StopBytes stop{static_cast<unsigned char>(lead_in), line_ends, mask};
         // Blank never stops: it is no line end or form feed, and a lead-in of blank

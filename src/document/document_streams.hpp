@@ -64,7 +64,7 @@ class DocumentStreams final : public ByteSink {
       const std::size_t room = static_cast<std::size_t>(kCaptureLimit - state_.capture_length);
       const std::size_t take = n < room ? n : room;
       std::memcpy(state_.capture_text + state_.capture_length, bytes, take);
-      state_.capture_length = static_cast<std::int16_t>(state_.capture_length + take);
+      state_.capture_length = static_cast<std::int16_t>(static_cast<std::size_t>(state_.capture_length) + take);
     }
     while (n > 0) {
       const std::size_t room = kBlockSize - out_count_;

@@ -96,7 +96,7 @@ TEST_F(DocumentStreamsTest, CapturesAtMostEightyBytesWhileCapturing) {
   streams.put_document_byte('x');
   state_.marker.capturing = true;
   state_.capture_length = 78;
-  for (unsigned char byte : {'1', '2', '3', '4'}) streams.put_document_byte(byte);
+  for (const char byte : {'1', '2', '3', '4'}) streams.put_document_byte(static_cast<unsigned char>(byte));
   streams.close_document_streams();
   EXPECT_EQ(state_.capture_length, 80);
   EXPECT_EQ(state_.capture_text[78], '1');

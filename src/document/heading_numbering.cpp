@@ -24,18 +24,19 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   const int level = c - '0';
   if (observer_ != nullptr) observer_->heading(offset(), level);
   marker.heading_level = static_cast<std::int16_t>(level);
+  const auto index = static_cast<std::size_t>(level - 1);
   Counters& counters = state_.level_counters;
-  counters[level - 1] = static_cast<std::int16_t>(counters[level - 1] + 1);
+  counters[index] = static_cast<std::int16_t>(counters[index] + 1);
   if (level == 1) {
     if (config_.chapter_page_numbering == 1) state_.page_number = 1;
     if (config_.figures_by_chapter == 1) state_.figure_numbers[1] = 0;
     if (config_.tables_by_chapter == 1) state_.table_numbers[1] = 0;
   }
-  for (int i = level; i < 9; ++i) counters[i] = 0;
+  for (std::size_t i = index + 1; i < counters.size(); ++i) counters[i] = 0;
 
-  write_attributes_on(config_, streams_, config_.heading_attributes[level - 1]);
-  for (int i = 0; i < level; ++i) {
-    put_text(format_level_number(state_, config_, i));
+  write_attributes_on(config_, streams_, config_.heading_attributes[index]);
+  for (std::size_t i = 0; i <= index; ++i) {
+    put_text(format_level_number(state_, config_, static_cast<int>(i)));
     const unsigned char separator = config_.level_styles[i].separator;
     if (separator != 0) streams_.put_document_byte(separator);
   }

@@ -61,17 +61,17 @@ std::string leader(int width) {
 std::string toc_line(const std::string& number, const std::string& text,
                      const std::string& page_field) {
   const std::string shown = number.empty() ? " " : number;
-  const int length = std::min(static_cast<int>(text.size()), 46);
+  const std::size_t length = std::min<std::size_t>(text.size(), 46);
   return shown + std::string(10 - shown.size(), ' ') + text.substr(0, length) +
-         leader(47 - length) + page_field + "\n";
+         leader(47 - static_cast<int>(length)) + page_field + "\n";
 }
 
 // A list-of-figures or list-of-tables line of test_config ("Fig" or "Tab").
 std::string list_line(const std::string& label, const std::string& number,
                       const std::string& text, const std::string& page_field) {
-  const int length = std::min(static_cast<int>(text.size()), 46);
+  const std::size_t length = std::min<std::size_t>(text.size(), 46);
   return label + number + std::string(6 - number.size(), ' ') + text.substr(0, length) +
-         leader(48 - length) + page_field + "\n";
+         leader(48 - static_cast<int>(length)) + page_field + "\n";
 }
 
 // The set flags of the marker state as letters: toc_heading T, capturing C,

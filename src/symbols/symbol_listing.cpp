@@ -19,9 +19,9 @@ void write_symbol_listing(const std::string& name, const SymbolTable& table) {
     char line[128];
     int length = std::snprintf(line, sizeof line, "%-15s  %c  %d-%d  ", node.name,
                                node.kind & ~kListingMark, node.page_major, node.page_minor);
-    length += std::snprintf(line + length, sizeof line - length, "%d", node.numbers[0]);
+    length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), "%d", node.numbers[0]);
     for (int i = 1; i < 9 && node.numbers[i] != 0; ++i) {
-      length += std::snprintf(line + length, sizeof line - length, ".%d", node.numbers[i]);
+      length += std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), ".%d", node.numbers[i]);
     }
     line[length++] = '\n';
     listing.put(std::string_view(line, static_cast<std::size_t>(length)));

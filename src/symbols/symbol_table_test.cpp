@@ -103,7 +103,7 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(12345));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
     std::vector<std::string> descending(names.rbegin(), names.rend());
 
-    for (const std::uint64_t seed : {1, 2, 3}) {
+    for (const std::uint64_t seed : {1u, 2u, 3u}) {
       for (const auto* order : {&names, &descending, &shuffled}) {
         SCOPED_TRACE(testing::Message() << pattern << ", seed " << seed);
         SymbolTable table(names.size(), seed);

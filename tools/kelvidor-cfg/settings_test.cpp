@@ -92,7 +92,7 @@ Block compile_or_fail(const std::string& text) {
 }
 
 void set_codes(AttributeSet& set, std::string_view letters) {
-  for (std::size_t i = 0; i < letters.size(); ++i) set.codes[i] = letters[i];
+  for (std::size_t i = 0; i < letters.size(); ++i) set.codes[i] = static_cast<unsigned char>(letters[i]);
 }
 
 // Every field away from its default, with odd values where the format allows them.
@@ -182,8 +182,8 @@ TEST(KelvidorCfg, DumpLeavesOutWhatTheProgramNeverReaches) {
   ConfigBlock compiled = decode_config_block(compile_or_fail(dumped));
   resolve_attribute_sets(compiled);
   const AttributeSet& set = compiled.heading_attributes[0];
-  EXPECT_EQ(compiled.attribute_table[set.entries[0]].on_sequence, "<u>");
-  EXPECT_EQ(compiled.attribute_table[set.entries[1]].on_sequence, "<b>");
+  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[0])].on_sequence, "<u>");
+  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[1])].on_sequence, "<b>");
   EXPECT_EQ(find_attribute(compiled, 'X'), kNoAttribute);
   EXPECT_EQ(compiled.attribute_table[2].code, 0);
   EXPECT_EQ(compiled.lead_in_3, 0);
@@ -200,7 +200,7 @@ TEST(KelvidorCfg, EncoderWritesEachFieldWhereTheDecoderReadsIt) {
     expect_same_reading(decoded, decode_config_block(encoded));
     EXPECT_TRUE(has_config_signature(encoded));
     // Bytes nothing reads are written as 0.
-    for (std::size_t offset : {0, 1, 700, 747, 786, 805, 1109, 1132, 1135}) {
+    for (std::size_t offset : {0u, 1u, 700u, 747u, 786u, 805u, 1109u, 1132u, 1135u}) {
       EXPECT_EQ(encoded[offset], 0) << offset;
     }
   }
@@ -233,7 +233,7 @@ TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
     auto random_set = [&](AttributeSet& set) {
       if (codes.empty()) return;
       const std::size_t count = below(7);
-      for (std::size_t i = 0; i < count; ++i) set.codes[i] = codes[below(codes.size())];
+      for (std::size_t i = 0; i < count; ++i) set.codes[i] = static_cast<unsigned char>(codes[below(codes.size())]);
     };
     for (std::size_t i = 0; i < 9; ++i) {
       random_set(config.toc_entry_attributes[i]);
