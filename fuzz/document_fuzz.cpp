@@ -1,6 +1,8 @@
 // Fuzzed document bytes through the whole document path, under a fixed configuration
-// or a fuzzed one that loads. Properties: the run ends normally or with a fatal
-// message; a document without any lead-in byte comes out identical to its input.
+// or a fuzzed one that loads, and under either scan rule. Properties: the run ends
+// normally or with a fatal message; a document without any lead-in byte comes out
+// identical to its input (under the UTF-8 rule: without any byte equal to lead_in_1,
+// whatever its other bytes of 0x80 and above).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConfigBlock fuzzed;
   const ConfigBlock* config = &kFixed;
   std::span<const std::uint8_t> document(data + 1, size - 1);
+  const ScanRule rule = (data[0] & 2) != 0 ? ScanRule::kUtf8 : ScanRule::kLowSevenBits;
   if ((data[0] & 1) != 0) {
     if (document.size() < kConfigBlockSize) return 0;
     unsigned char block[kConfigBlockSize];
@@ -84,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
       if (state.pass_number == 2 && state.file_table[0].status != 2) break;
       state.current_file_record = 0;
-      MarkerScanner(state, *config, streams, symbols, listings).process_document();
+      MarkerScanner(state, *config, streams, symbols, listings, rule).process_document();
     }
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);
@@ -92,7 +95,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
-    return decision_character(b) == config->lead_in_1;
+    const unsigned char c = rule == ScanRule::kUtf8 ? b : decision_character(b);
+    return c == config->lead_in_1;
   });
   if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();
   return 0;
