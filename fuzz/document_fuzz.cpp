@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConfigBlock fuzzed;
   const ConfigBlock* config = &kFixed;
   std::span<const std::uint8_t> document(data + 1, size - 1);
-  const ScanRule rule = (data[0] & 2) != 0 ? ScanRule::kUtf8 : ScanRule::kLowSevenBits;
+  const ScanRule rule = (data[0] & 2) != 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
   if ((data[0] & 1) != 0) {
     if (document.size() < kConfigBlockSize) return 0;
     unsigned char block[kConfigBlockSize];
@@ -95,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
-    const unsigned char c = rule == ScanRule::kUtf8 ? b : decision_character(b);
+    const unsigned char c = rule == ScanRule::Utf8 ? b : decision_character(b);
     return c == config->lead_in_1;
   });
   if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();

@@ -37,7 +37,7 @@ MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
       streams_(streams),
       symbols_(symbols),
       listings_(listings),
-      decision_mask_(rule == ScanRule::kUtf8 ? 0xFF : kDecisionBits),
+      decision_mask_(rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
       lead_in_1_(as_lead_in(config.lead_in_1)),
       lead_in_2_(as_lead_in(config.lead_in_2)),
       lead_in_3_(as_lead_in(config.lead_in_3)) {}

@@ -32,7 +32,7 @@ struct HeldBytes {
 // How a byte is judged. By its low seven bits, as older 8-bit documents expect, so that
 // 0x8D ends a line like 0x0D; or, for UTF-8 text, whole: bytes 0x80 to 0xFF are then
 // always text, never a lead-in, command, name or line-end character.
-enum class ScanRule { kLowSevenBits, kUtf8 };
+enum class ScanRule { LowSevenBits, Utf8 };
 
 // Carries one document from input to output and acts on its markers. The handlers
 // take the decision character c (the byte as the scan rule judges it) and the byte b,
@@ -41,7 +41,7 @@ class MarkerScanner {
  public:
   MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
                 SymbolTable& symbols, Listings& listings,
-                ScanRule rule = ScanRule::kLowSevenBits);
+                ScanRule rule = ScanRule::LowSevenBits);
 
   // Opens the document named in the state, scans every byte, closes it.
   void process_document();

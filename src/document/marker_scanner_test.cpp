@@ -525,13 +525,13 @@ TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
     SCOPED_TRACE(c.what);
     config_.lead_in_1 = c.lead_in_1;
     config_.lead_in_2 = c.lead_in_2;
-    for (const ScanRule rule : {ScanRule::kLowSevenBits, ScanRule::kUtf8}) {
+    for (const ScanRule rule : {ScanRule::LowSevenBits, ScanRule::Utf8}) {
       state_ = RunState(console_);
       symbols_.emplace(64);
       listings_.toc_lines = 99;
       name_document(c.input);
       MarkerScanner(state_, config_, streams_, *symbols_, listings_, rule).process_document();
-      EXPECT_EQ(read("IN.APN"), rule == ScanRule::kUtf8 ? c.utf8 : c.seven_bits);
+      EXPECT_EQ(read("IN.APN"), rule == ScanRule::Utf8 ? c.utf8 : c.seven_bits);
     }
   }
 }

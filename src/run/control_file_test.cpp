@@ -58,7 +58,7 @@ TEST(DocumentLines, OneCharacterLastLine) {
   EXPECT_EQ(names("AB\n\r"), (std::vector<std::string>{"AB"}));
   EXPECT_EQ(names("AB\n\x1A"), (std::vector<std::string>{"AB"}));
   // A 0 byte ends the text of a line.
-  EXPECT_EQ(names(std::string("\0X\nAB\0C\n", 9)), (std::vector<std::string>{"AB"}));
+  EXPECT_EQ(names(std::string("\0X\nAB\0C\n", 8)), (std::vector<std::string>{"AB"}));
 }
 
 TEST(DocumentLines, NoLengthLimits) {

@@ -44,7 +44,7 @@ int run(int argc, const char* const* argv, Console& console) {
   Listings listings(toc, figures, tables);
 
   DocumentStreams streams(state);
-  const ScanRule rule = options.utf8 ? ScanRule::kUtf8 : ScanRule::kLowSevenBits;
+  const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
   run_passes(state, documents, [&] {
     MarkerScanner(state, config, streams, symbols, listings, rule).process_document();
   });
