@@ -16,11 +16,11 @@
 #include "common/run_state.hpp"
 #include "config/attributes.hpp"
 #include "config/config_block.hpp"
+#include "config/config_fields.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
-#include "settings.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {
@@ -30,7 +30,7 @@ using namespace kelvidor;
 // The settings that `kelvidor-cfg init` writes, made busier: every number style,
 // chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
 ConfigBlock fixed_configuration() {
-  ConfigBlock config = cfg::default_config();
+  ConfigBlock config = default_config();
   for (std::size_t level = 0; level < config.level_styles.size(); ++level) {
     config.level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
   }
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     unsigned char block[kConfigBlockSize];
     std::copy_n(document.data(), kConfigBlockSize, block);
     // Only loadable configurations are interesting here: give it the signature.
-    std::memcpy(block + 1110, kConfigSignature, sizeof kConfigSignature);
+    std::memcpy(block + find_config_field("signature")->offset, kConfigSignature,
+                sizeof kConfigSignature);
     fuzzed = decode_config_block(std::span<const unsigned char, kConfigBlockSize>(block));
     try {
       resolve_attribute_sets(fuzzed);
