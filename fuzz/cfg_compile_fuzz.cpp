@@ -2,13 +2,14 @@
 // compiled block loads (signature and attribute sets) and dumps back to the same block.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
+#include <span>
 #include <string_view>
 
 #include "common/fatal_error.hpp"
+#include "config/attributes.hpp"
 #include "config/config_block.hpp"
-#include "settings_compiler.hpp"
-#include "settings_writer.hpp"
+#include "config_equivalence.hpp"
+#include "settings.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;
@@ -21,16 +22,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  const ConfigBytes& block = *result.block;
-  ConfigBlock config;
+  const std::span<const unsigned char, kConfigBlockSize> bytes(*result.block);
+  if (!has_config_signature(bytes)) std::abort();
+  ConfigBlock config = decode_config_block(bytes);
   try {
-    // The compiler must refuse what the program would refuse.
-    config = parse_configuration(
-        std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), "x");
+    resolve_attribute_sets(config);
   } catch (const FatalError&) {
-    std::abort();
+    std::abort();  // the compiler must refuse what the program would refuse
   }
   const cfg::CompileResult again = cfg::compile_settings(cfg::write_settings(config, "#\n"), "x");
-  if (!again.block || *again.block != block) std::abort();
+  if (!again.block || *again.block != *result.block) std::abort();
   return 0;
 }

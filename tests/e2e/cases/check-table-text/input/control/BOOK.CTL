@@ -1,0 +1,5 @@
+CH1.DOC
+
+ 	 
+MISSING.DOC
+FOLDER

@@ -1,0 +1,3 @@
+CH1.DOC
+  CH1.TXT
+A.APN

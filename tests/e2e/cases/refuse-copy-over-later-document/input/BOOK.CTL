@@ -1,2 +1,0 @@
-CH9.DOC
-CH9.APN

@@ -1,2 +1,0 @@
-my doc.txt
-my other.txt

@@ -1,0 +1,646 @@
+#include "book_check.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdint>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+
+#include "book_file.hpp"
+#include "common/byte_sink.hpp"
+#include "common/console.hpp"
+#include "common/fatal_error.hpp"
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
+#include "document/document_streams.hpp"
+#include "document/marker_scanner.hpp"
+#include "document/scan_observer.hpp"
+#include "line_index.hpp"
+#include "listings/toc.hpp"
+#include "run/control_file.hpp"
+#include "suggest.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor::check {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 10;
+constexpr std::int16_t kLargest = std::numeric_limits<std::int16_t>::max();
+
+// The listings of a check go nowhere: the checker writes no file.
+class NullSink final : public ByteSink {
+ public:
+  void put(unsigned char /*byte*/) override {}
+  void put(std::string_view /*bytes*/) override {}
+};
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
+std::string hex_byte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[b >> 4] + kHex[b & 0x0F];
+}
+
+// How a decision character reads in a message.
+std::string character_name(unsigned char c) {
+  switch (c) {
+    case 0x0A:
+      return "a line feed";
+    case 0x0C:
+      return "a form feed";
+    case 0x0D:
+      return "a carriage return";
+    case 0x20:
+      return "a blank";
+    default:
+      break;
+  }
+  if (c > 0x20 && c < 0x7F) return in_quotes(std::string(1, static_cast<char>(c)));
+  return hex_byte(c);
+}
+
+// True when the byte at `at` belongs to a well-formed UTF-8 character of two to four
+// bytes: a text in UTF-8, not one in an 8-bit code page.
+bool in_utf8_character(std::span<const unsigned char> bytes, std::size_t at) {
+  if (bytes[at] < 0x80) return false;
+  std::size_t start = at;
+  while (start > 0 && at - start < 3 && (bytes[start] & 0xC0) == 0x80) --start;
+  const unsigned char lead = bytes[start];
+  std::size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return false;
+  }
+  if (at >= start + length || start + length > bytes.size()) return false;
+  for (std::size_t i = 1; i < length; ++i) {
+    const unsigned char b = bytes[start + i];
+    const unsigned char min = i == 1 ? low : 0x80;
+    const unsigned char max = i == 1 ? high : 0xBF;
+    if (b < min || b > max) return false;
+  }
+  return true;
+}
+
+// A document line of the control file and where its name stands there.
+struct DocumentLine {
+  std::string name;
+  Location location;
+};
+
+// One name after a marker.
+struct NameUse {
+  std::size_t document = 0;
+  std::uint64_t offset = 0;  // of its first byte
+  Location location;         // filled in when its document is done
+  std::string written;       // as it stands in the document
+  std::string key;           // as the symbol table has it
+  bool definition = false;
+  bool in_table_then = false;  // the table had the name when it was met
+  bool entered = false;        // a definition the table took
+};
+
+// A finding whose place is still a byte offset in the document being scanned.
+struct PendingDiagnostic {
+  Diagnostic diagnostic;
+  std::uint64_t offset = 0;
+};
+
+// A finding with what orders it: the control file first, then the documents in their
+// order, each by line and column.
+struct Found {
+  std::size_t rank = 0;  // 0: control file or configuration; 1 + i: document i
+  Diagnostic diagnostic;
+};
+
+class BookChecker;
+
+// Listens to the scanner over one document and turns what it hears into findings.
+class DocumentObserver final : public ScanObserver {
+ public:
+  DocumentObserver(BookChecker& book, std::size_t document, std::span<const unsigned char> bytes)
+      : book_(book), document_(document), bytes_(bytes) {}
+
+  void marker_started(std::uint64_t offset) override { marker_start_ = offset; }
+  void marker_refused(std::uint64_t offset, int held) override;
+  void command(std::uint64_t offset, unsigned char c) override;
+  void heading(std::uint64_t offset, int level) override;
+  void symbol_name(std::uint64_t offset, const char* name, bool definition) override;
+  void line_closed(std::uint64_t offset) override;
+
+  // After the scan: the form feeds of UTF-8 characters, and the page count.
+  void finish();
+
+ private:
+  void warn(const Rule& rule, std::uint64_t offset, std::string message,
+            std::string symbol = "");
+  // What the last byte of a stretch of marker bytes is.
+  enum class MarkerPart { Command, LevelDigit, Name };
+  // A warning for the first byte of bytes_[from, last] that belongs to a UTF-8
+  // character and so is read as part of a marker.
+  void check_marker_bytes(std::uint64_t from, std::uint64_t last, MarkerPart last_part);
+  void observe_page(std::uint64_t offset);
+
+  BookChecker& book_;
+  std::size_t document_;
+  std::span<const unsigned char> bytes_;
+  std::uint64_t marker_start_ = 0;
+  std::uint64_t name_start_ = 0;
+};
+
+class BookChecker {
+ public:
+  explicit BookChecker(const CheckOptions& options) : options_(options) {}
+
+  CheckResult run();
+
+ private:
+  friend class DocumentObserver;
+
+  bool load_configuration();
+  std::vector<DocumentLine> read_control_file();
+  void check_output_names(const std::vector<DocumentLine>& documents);
+  void check_document(std::size_t index, const DocumentLine& line);
+  void resolve_document(std::size_t index, std::span<const unsigned char> bytes,
+                        std::size_t first_use);
+  void check_names();
+
+  void add(std::size_t rank, Diagnostic diagnostic) {
+    found_.push_back({rank, std::move(diagnostic)});
+  }
+  static Diagnostic make(const Rule& rule, Location location, std::string message,
+                         std::string symbol = "") {
+    Diagnostic diagnostic;
+    diagnostic.rule = &rule;
+    diagnostic.severity = rule.severity;
+    diagnostic.location = std::move(location);
+    diagnostic.message = std::move(message);
+    diagnostic.symbol = std::move(symbol);
+    return diagnostic;
+  }
+
+  const CheckOptions& options_;
+  Console console_ = Console::capturing();
+  RunState state_{console_};
+  ConfigBlock config_;
+  std::optional<SymbolTable> symbols_;
+  NullSink null_sink_;
+  Listings listings_{null_sink_, null_sink_, null_sink_};
+  std::vector<Found> found_;
+  std::vector<PendingDiagnostic> pending_;
+  std::vector<NameUse> uses_;
+  std::vector<std::string> document_names_;
+  Summary summary_;
+  // The page number as last seen, to count pages and find the one that wraps.
+  std::int16_t last_page_ = 1;
+  bool page_wrapped_ = false;
+  std::uint64_t page_increments_ = 0;
+};
+
+void DocumentObserver::warn(const Rule& rule, std::uint64_t offset, std::string message,
+                            std::string symbol) {
+  book_.pending_.push_back(
+      {BookChecker::make(rule, {}, std::move(message), std::move(symbol)), offset});
+}
+
+void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last,
+                                          MarkerPart last_part) {
+  if (book_.options_.utf8) return;
+  for (std::uint64_t at = from; at <= last && at < bytes_.size(); ++at) {
+    const auto i = static_cast<std::size_t>(at);
+    if (!in_utf8_character(bytes_, i)) continue;
+    const auto c = static_cast<unsigned char>(bytes_[i] & 0x7F);
+    const char* role = "a lead-in character";
+    if (last_part == MarkerPart::Name) {
+      role = "a name character";
+    } else if (at == last) {
+      role = last_part == MarkerPart::Command ? "the command character" : "the level digit";
+    } else if (c == ' ') {
+      role = "a blank before the command";
+    } else if (at + 1 == last && last_part == MarkerPart::LevelDigit) {
+      role = "the command character";
+    }
+    warn(rules::kUtf8Byte, at,
+         "byte " + hex_byte(bytes_[i]) + " of a UTF-8 character counts as " +
+             character_name(c) + ", " + role + ", and the text is taken as a marker; " +
+             "UTF-8/E (--utf-8 here) keeps bytes 0x80 to 0xFF as text");
+    return;
+  }
+}
+
+void DocumentObserver::observe_page(std::uint64_t offset) {
+  const std::int16_t page = book_.state_.page_number;
+  // Pages only grow between two looks (a chapter's reset is looked at on its own), so
+  // the difference is the form feeds counted, and passing 32767 shows as a fall.
+  const auto increments =
+      static_cast<std::uint16_t>(static_cast<std::uint16_t>(page) -
+                                 static_cast<std::uint16_t>(book_.last_page_));
+  book_.page_increments_ += increments;
+  if (static_cast<int>(book_.last_page_) + increments > kLargest && !book_.page_wrapped_) {
+    book_.page_wrapped_ = true;
+    warn(rules::kNumberWrap, offset, "the page number passes 32767 and wraps to -32768");
+  }
+  if (page >= 0) book_.page_wrapped_ = false;
+  book_.last_page_ = page;
+}
+
+void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
+  const std::uint64_t marked = marker_start_ + static_cast<std::uint64_t>(held);
+  if (offset <= marked) return;
+  const std::uint64_t blanks = offset - marked;
+  warn(rules::kLostBlank, marker_start_,
+       blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
+                     "command follows"
+                   : "the " + std::to_string(blanks) +
+                         " blanks after these lead-in characters are lost from the copy: no "
+                         "command follows");
+}
+
+void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
+  check_marker_bytes(marker_start_, offset, MarkerPart::Command);
+  observe_page(marker_start_);
+  name_start_ = offset + 1;
+  const ConfigBlock& config = book_.config_;
+  if (c == 'F' || c == 'T') {
+    const bool figure = c == 'F';
+    ++(figure ? book_.summary_.figures : book_.summary_.tables);
+    const CaptionNumbers& numbers = figure ? book_.state_.figure_numbers : book_.state_.table_numbers;
+    const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
+    if (numbers[by_chapter ? 1 : 0] == kLargest) {
+      warn(rules::kNumberWrap, marker_start_,
+           std::string(figure ? "the figure" : "the table") +
+               " number passes 32767 and wraps to -32768");
+    }
+  }
+}
+
+void DocumentObserver::heading(std::uint64_t offset, int level) {
+  check_marker_bytes(marker_start_, offset, MarkerPart::LevelDigit);
+  observe_page(marker_start_);
+  name_start_ = offset + 1;
+  const auto index = static_cast<std::size_t>(level - 1);
+  ++book_.summary_.headings[index];
+  const Counters& counters = book_.state_.level_counters;
+  std::string skipped;
+  int skipped_count = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (counters[i] != 0) continue;
+    if (skipped_count++ != 0) skipped += ", ";
+    skipped += std::to_string(i + 1);
+  }
+  if (skipped_count != 0) {
+    warn(rules::kLevelSkip, marker_start_,
+         "level-" + std::to_string(level) + " heading skips level" +
+             (skipped_count == 1 ? " " : "s ") + skipped + ": its number shows a 0 there");
+  }
+  if (counters[index] == kLargest) {
+    warn(rules::kNumberWrap, marker_start_,
+         "the level-" + std::to_string(level) + " counter passes 32767 and wraps to -32768");
+  }
+  // A chapter restarts the pages when they are numbered by chapter.
+  if (level == 1 && book_.config_.chapter_page_numbering == 1) book_.last_page_ = 1;
+}
+
+void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
+  check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
+  NameUse use;
+  use.document = document_;
+  use.offset = name_start_;
+  for (std::uint64_t at = name_start_; at < offset; ++at) {
+    use.written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
+  }
+  use.key = name;
+  use.definition = definition;
+  const SymbolTable& symbols = *book_.symbols_;
+  use.in_table_then = symbols.find_symbol(name) != nullptr;
+  use.entered = definition && !use.in_table_then && symbols.size() < symbols.capacity();
+  if (definition) {
+    observe_page(name_start_);
+  } else {
+    ++book_.summary_.references;
+  }
+  if (use.written.size() > kNameLimit) {
+    warn(rules::kLongName, name_start_,
+         "name " + in_quotes(use.written) + " is longer than ten characters and is cut to " +
+             in_quotes(use.key),
+         use.written);
+  }
+  book_.uses_.push_back(std::move(use));
+}
+
+void DocumentObserver::line_closed(std::uint64_t offset) {
+  // The listing entry of the line carries the page.
+  observe_page(offset);
+  if (book_.options_.utf8) return;
+  const auto at = static_cast<std::size_t>(offset);
+  if (!in_utf8_character(bytes_, at)) return;
+  warn(rules::kUtf8Byte, offset,
+       "byte " + hex_byte(bytes_[at]) + " of a UTF-8 character counts as " +
+           character_name(static_cast<unsigned char>(bytes_[at] & 0x7F)) +
+           " and ends this heading or caption line; UTF-8/E (--utf-8 here) keeps bytes 0x80 "
+           "to 0xFF as text");
+}
+
+void DocumentObserver::finish() {
+  observe_page(bytes_.size());
+  if (book_.options_.utf8) return;
+  // A form feed counts a page in every state, so the bytes that read as one are found
+  // here rather than where the scanner passes them in bulk.
+  std::optional<std::size_t> first;
+  std::size_t more = 0;
+  const unsigned char* const data = bytes_.data();
+  for (std::size_t at = 0; at < bytes_.size(); ++at) {
+    const void* found = std::memchr(data + at, 0x8C, bytes_.size() - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+    if (!in_utf8_character(bytes_, at)) continue;
+    if (first) {
+      ++more;
+    } else {
+      first = at;
+    }
+  }
+  if (!first) return;
+  std::string message =
+      "byte 0x8C of a UTF-8 character counts as a form feed and begins a new page; UTF-8/E "
+      "(--utf-8 here) keeps bytes 0x80 to 0xFF as text";
+  if (more != 0) message += " (" + std::to_string(more) + " more in this document)";
+  warn(rules::kUtf8Byte, *first, std::move(message));
+}
+
+bool BookChecker::load_configuration() {
+  const BookFile file = BookFile::open(options_.config_file, false);
+  if (!file.ok()) {
+    add(0, make(rules::kUnreadableFile, {options_.config_file},
+                "cannot read the configuration: " + file.error()));
+    return false;
+  }
+  const auto bytes = file.bytes();
+  try {
+    config_ = parse_configuration(
+        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        options_.config_file);
+  } catch (const FatalError& error) {
+    // kelvidor's own message, without the line ends around it.
+    std::string message = error.what();
+    while (!message.empty() && message.front() == '\n') message.erase(0, 1);
+    while (!message.empty() && message.back() == '\n') message.pop_back();
+    add(0, make(rules::kConfiguration, {options_.config_file}, message));
+    return false;
+  }
+  return true;
+}
+
+std::vector<DocumentLine> BookChecker::read_control_file() {
+  std::vector<DocumentLine> documents;
+  const BookFile file = BookFile::open(options_.control_file, false);
+  if (!file.ok()) {
+    add(0, make(rules::kUnreadableFile, {options_.control_file},
+                "cannot read the control file: " + file.error()));
+    return documents;
+  }
+  const auto bytes = file.bytes();
+  ControlLines lines(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string line;
+  for (std::uint64_t number = 1; lines.read_line(line); ++number) {
+    const ControlLine parsed = classify_control_line(line);
+    if (parsed.kind == ControlLine::Kind::Skip) continue;
+    Location location{options_.control_file, number, parsed.name_start + 1};
+    if (parsed.kind == ControlLine::Kind::Error) {
+      add(0, make(rules::kControlFile, location,
+                  "this line names no document: it holds only white space, or a carriage "
+                  "return before the name (kelvidor stops here with \"Control file error\")"));
+      continue;
+    }
+    documents.push_back({parsed.name, std::move(location)});
+  }
+  return documents;
+}
+
+void BookChecker::check_output_names(const std::vector<DocumentLine>& documents) {
+  namespace fs = std::filesystem;
+  // Names as the system resolves them: "./CH1.APN" and "CH1.APN" are one file.
+  const auto same = [](const std::string& a, const std::string& b) {
+    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
+    std::error_code error;
+    return fs::equivalent(a, b, error) && !error;
+  };
+  std::vector<std::string> outputs;
+  outputs.reserve(documents.size());
+  for (const DocumentLine& document : documents) outputs.push_back(output_file_name(document.name));
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (!same(outputs[i], outputs[j])) continue;
+      Diagnostic diagnostic = make(
+          rules::kDuplicateOutput, documents[i].location,
+          "the copy of " + in_quotes(documents[i].name) + " is " + in_quotes(outputs[i]) +
+              ", as is the copy of " + in_quotes(documents[j].name) +
+              ": the second overwrites the first");
+      diagnostic.notes.push_back(
+          {documents[j].location, in_quotes(documents[j].name) + " is listed here"});
+      add(0, std::move(diagnostic));
+      break;
+    }
+    for (std::size_t j = 0; j < documents.size(); ++j) {
+      if (!same(outputs[i], documents[j].name)) continue;
+      Diagnostic diagnostic =
+          make(rules::kOverwritesDocument, documents[i].location,
+               i == j ? "the copy of " + in_quotes(documents[i].name) +
+                            " would overwrite the document itself"
+                      : "the copy of " + in_quotes(documents[i].name) + " is " +
+                            in_quotes(outputs[i]) + ", which is a document of the book");
+      if (i != j) {
+        diagnostic.notes.push_back(
+            {documents[j].location, in_quotes(documents[j].name) + " is listed here"});
+      }
+      add(0, std::move(diagnostic));
+      break;
+    }
+  }
+}
+
+void BookChecker::check_document(std::size_t index, const DocumentLine& line) {
+  ++summary_.documents;
+  const BookFile file = BookFile::open(line.name, true);
+  if (!file.ok()) {
+    add(0, make(rules::kUnreadableFile, line.location,
+                "cannot read " + in_quotes(line.name) + ": " + file.error()));
+    return;
+  }
+  state_.current_file_record = index;
+  state_.input_file_name = line.name;
+  state_.output_file_name = output_file_name(line.name);
+
+  const std::size_t first_use = uses_.size();
+  DocumentObserver observer(*this, index, file.bytes());
+  DocumentStreams streams(state_);
+  MarkerScanner scanner(state_, config_, streams, *symbols_, listings_);
+  scanner.set_observer(&observer);
+  streams.open_memory_input(file.bytes());
+  scanner.scan_open_document();
+  streams.close_document_streams();
+  observer.finish();
+  resolve_document(index, file.bytes(), first_use);
+}
+
+void BookChecker::resolve_document(std::size_t index, std::span<const unsigned char> bytes,
+                                   std::size_t first_use) {
+  std::vector<std::uint64_t> offsets;
+  for (const PendingDiagnostic& pending : pending_) offsets.push_back(pending.offset);
+  for (std::size_t i = first_use; i < uses_.size(); ++i) offsets.push_back(uses_[i].offset);
+  LineIndex lines(bytes);
+  const std::vector<LinePosition> positions = lines.locate_all(offsets);
+  const std::string& name = document_names_[index];
+  std::size_t next = 0;
+  for (PendingDiagnostic& pending : pending_) {
+    const LinePosition& position = positions[next++];
+    pending.diagnostic.location = {name, position.line, position.column};
+    add(index + 1, std::move(pending.diagnostic));
+  }
+  pending_.clear();
+  for (std::size_t i = first_use; i < uses_.size(); ++i) {
+    const LinePosition& position = positions[next++];
+    uses_[i].location = {name, position.line, position.column};
+  }
+}
+
+// The findings that need the whole book: references against every definition,
+// names against the first definition of their symbol, definitions never referenced.
+void BookChecker::check_names() {
+  std::unordered_map<std::string, std::size_t> first_definition;
+  std::unordered_map<std::string, bool> referenced;
+  std::vector<std::string_view> defined_names;
+  std::vector<std::size_t> defined_uses;
+  for (std::size_t i = 0; i < uses_.size(); ++i) {
+    const NameUse& use = uses_[i];
+    if (!use.definition) {
+      referenced[use.key] = true;
+      continue;
+    }
+    if (use.entered) {
+      first_definition.emplace(use.key, i);
+      defined_names.push_back(use.written);
+      defined_uses.push_back(i);
+      continue;
+    }
+    if (!use.in_table_then) {
+      add(use.document + 1,
+          make(rules::kNoRoom, use.location,
+               "no room for symbol " + in_quotes(use.written) + ": the symbol table holds " +
+                   std::to_string(symbols_->capacity()) + " symbols, and this one stays undefined",
+               use.written));
+      continue;
+    }
+    const NameUse& first = uses_[first_definition.at(use.key)];
+    const bool collides = upper(use.written) != upper(first.written);
+    Diagnostic diagnostic =
+        collides ? make(rules::kNameCollision, use.location,
+                        "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
+                            ", the symbol of " + in_quotes(first.written) + ", which is defined already",
+                        use.written)
+                 : make(rules::kDuplicateSymbol, use.location,
+                        "symbol " + in_quotes(use.written) +
+                            " is defined again; the first definition counts",
+                        use.written);
+    diagnostic.notes.push_back(
+        {first.location, "the first definition of " + in_quotes(first.written) + ", which counts"});
+    add(use.document + 1, std::move(diagnostic));
+  }
+
+  std::unordered_map<std::string, std::optional<std::size_t>> suggestions;
+  for (const NameUse& use : uses_) {
+    if (use.definition) continue;
+    const auto definition = first_definition.find(use.key);
+    if (definition == first_definition.end()) {
+      auto [entry, added] = suggestions.try_emplace(upper(use.written));
+      if (added) entry->second = closest_name(use.written, defined_names);
+      std::string message = "undefined symbol " + in_quotes(use.written);
+      if (entry->second) message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
+      add(use.document + 1, make(rules::kUndefinedSymbol, use.location, message, use.written));
+      continue;
+    }
+    const NameUse& first = uses_[definition->second];
+    if (upper(use.written) != upper(first.written)) {
+      Diagnostic diagnostic =
+          make(rules::kNameCollision, use.location,
+               "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
+                   " and refers to " + in_quotes(first.written),
+               use.written);
+      diagnostic.notes.push_back({first.location, in_quotes(first.written) + " is defined here"});
+      add(use.document + 1, std::move(diagnostic));
+    }
+    if (!use.in_table_then) {
+      ++summary_.forward_references;
+      const Location& at = first.location;
+      add(use.document + 1,
+          make(rules::kForwardReference, use.location,
+               "forward reference to " + in_quotes(use.written) + ", defined later at " + at.file +
+                   ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
+                   ": kelvidor processes " + document_names_[use.document] + " a second time",
+               use.written));
+    }
+  }
+
+  for (const std::size_t i : defined_uses) {
+    const NameUse& use = uses_[i];
+    if (referenced.count(use.key) != 0) continue;
+    add(use.document + 1, make(rules::kUnusedSymbol, use.location,
+                               "symbol " + in_quotes(use.written) + " is defined and never referenced",
+                               use.written));
+  }
+  summary_.symbols = symbols_->size();
+}
+
+CheckResult BookChecker::run() {
+  CheckResult result;
+  const bool configured = load_configuration();
+  const std::vector<DocumentLine> documents = read_control_file();
+  if (configured) {
+    check_output_names(documents);
+    symbols_.emplace(kSymbolPoolCapacity);
+    state_.pass_number = 1;
+    for (const DocumentLine& document : documents) document_names_.push_back(document.name);
+    for (std::size_t i = 0; i < documents.size(); ++i) check_document(i, documents[i]);
+    check_names();
+    summary_.pages = 1 + page_increments_;
+  }
+  std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    if (a.diagnostic.location.line != b.diagnostic.location.line) {
+      return a.diagnostic.location.line < b.diagnostic.location.line;
+    }
+    return a.diagnostic.location.column < b.diagnostic.location.column;
+  });
+  for (Found& found : found_) result.diagnostics.push_back(std::move(found.diagnostic));
+  result.summary = summary_;
+  return result;
+}
+
+}  // namespace
+
+CheckResult check_book(const CheckOptions& options) { return BookChecker(options).run(); }
+
+}  // namespace kelvidor::check
