@@ -10,7 +10,7 @@ trap 'rm -rf "$work"' EXIT
 cp -R "$book"/. "$work"/
 cp "$config" "$work"/VRX.CFG
 cd "$work"
-before=$(ls -la)
+before=$(find . -printf "%p %s %T@\n" | sort)
 status=0
 output=$("$checker" --werror -v BOOK.CTL 2>&1 | grep -v ': note: forward reference') || true
 "$checker" --werror BOOK.CTL >/dev/null 2>&1 || status=$?
@@ -19,7 +19,7 @@ if [ -n "$output" ] || [ "$status" -ne 0 ]; then
   echo "$output"
   exit 1
 fi
-if [ "$(ls -la)" != "$before" ]; then
+if [ "$(find . -printf "%p %s %T@\n" | sort)" != "$before" ]; then
   echo "kelvidor-check wrote into the book's folder"
   exit 1
 fi
