@@ -2,14 +2,13 @@
 // compiled block loads (signature and attribute sets) and dumps back to the same block.
 #include <cstddef>
 #include <cstdint>
-#include <span>
+#include <cstdlib>
 #include <string_view>
 
 #include "common/fatal_error.hpp"
-#include "config/attributes.hpp"
 #include "config/config_block.hpp"
-#include "config_equivalence.hpp"
-#include "settings.hpp"
+#include "settings_compiler.hpp"
+#include "settings_writer.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;
@@ -22,15 +21,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;
   }
-  const std::span<const unsigned char, kConfigBlockSize> bytes(*result.block);
-  if (!has_config_signature(bytes)) std::abort();
-  ConfigBlock config = decode_config_block(bytes);
+  const ConfigBytes& block = *result.block;
+  ConfigBlock config;
   try {
-    resolve_attribute_sets(config);
+    // The compiler must refuse what the program would refuse.
+    config = parse_configuration(
+        std::string_view(reinterpret_cast<const char*>(block.data()), block.size()), "x");
   } catch (const FatalError&) {
-    std::abort();  // the compiler must refuse what the program would refuse
+    std::abort();
   }
   const cfg::CompileResult again = cfg::compile_settings(cfg::write_settings(config, "#\n"), "x");
-  if (!again.block || *again.block != *result.block) std::abort();
+  if (!again.block || *again.block != block) std::abort();
   return 0;
 }

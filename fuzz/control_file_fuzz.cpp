@@ -1,44 +1,59 @@
-// A fuzzed control file read through both passes: every line gives a document, is
-// skipped, or ends the run with the control-file message; output names always end in
-// ".APN" and never equal their input name.
+// A fuzzed control file through the driver's own reading and passes: it gives its
+// document lines or ends with the control-file message; every document has a name
+// and a copy whose name ends in ".APN"; pass 1 processes every document in order, and
+// pass 2 exactly those that pass 1 marked.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "common/console.hpp"
 #include "common/messages.hpp"
 #include "common/run_state.hpp"
 #include "fuzz_support.hpp"
 #include "run/control_file.hpp"
+#include "run/run_driver.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;
-  Console console = Console::capturing();
-  RunState state(console);
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  std::vector<DocumentLine> documents;
   try {
-    for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
-      ControlLines control(bytes);
-      state.current_file_record = 0;
-      for (;;) {
-        const int result = next_control_line(state, control);
-        if (result == -1) break;
-        if (result == 1 && state.pass_number == 1) std::abort();
-        if (result == 0) {
-          const std::string& out = state.output_file_name;
-          if (out.size() < 4 || out.compare(out.size() - 4, 4, ".APN") != 0) std::abort();
-          if (state.input_file_name.empty()) std::abort();
-          // Every other document is marked, so pass 2 has work to do.
-          if (state.pass_number == 1 && state.current_file_record % 2 == 0) {
-            state.current_record().status = 2;
-          }
-        }
-        ++state.current_file_record;
-      }
-    }
+    documents = read_document_lines(std::string_view(reinterpret_cast<const char*>(data), size));
   } catch (const FatalError& error) {
     if (std::strcmp(error.what(), messages::kControlFileError) != 0) std::abort();
+    return 0;
+  }
+
+  Console console = Console::capturing();
+  RunState state(console);
+  std::vector<std::size_t> pass_1;
+  std::vector<std::size_t> pass_2;
+  run_passes(state, documents, [&] {
+    const DocumentLine& line = documents.at(state.current_file_record);
+    if (state.input_file_name != line.input_name || state.output_file_name != line.output_name) {
+      std::abort();
+    }
+    const std::string& out = state.output_file_name;
+    if (state.input_file_name.empty()) std::abort();
+    if (out.size() < 4 || out.compare(out.size() - 4, 4, ".APN") != 0) std::abort();
+    if (state.pass_number == 1) {
+      pass_1.push_back(state.current_file_record);
+      // Every other document is marked, so pass 2 has work to do.
+      if (state.current_file_record % 2 == 0) state.current_record().status = 2;
+    } else {
+      pass_2.push_back(state.current_file_record);
+    }
+  });
+  if (pass_1.size() != documents.size()) std::abort();
+  for (std::size_t i = 0; i < pass_1.size(); ++i) {
+    if (pass_1[i] != i) std::abort();
+  }
+  if (pass_2.size() != (documents.size() + 1) / 2) std::abort();
+  for (std::size_t i = 0; i < pass_2.size(); ++i) {
+    if (pass_2[i] != 2 * i) std::abort();
   }
   return 0;
 }

@@ -1,6 +1,8 @@
 // Fuzzed document bytes through the whole document path, under a fixed configuration
-// or a fuzzed one that loads. Properties: the run ends normally or with a fatal
-// message; a document without any lead-in byte comes out identical to its input.
+// or a fuzzed one that loads, and under either scan rule. Properties: the run ends
+// normally or with a fatal message; a document without any lead-in byte comes out
+// identical to its input (under the UTF-8 rule: without any byte equal to lead_in_1,
+// whatever its other bytes of 0x80 and above).
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +16,11 @@
 #include "common/run_state.hpp"
 #include "config/attributes.hpp"
 #include "config/config_block.hpp"
+#include "config/config_fields.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
-#include "settings.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {
@@ -28,7 +30,7 @@ using namespace kelvidor;
 // The settings that `kelvidor-cfg init` writes, made busier: every number style,
 // chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
 ConfigBlock fixed_configuration() {
-  ConfigBlock config = cfg::default_config();
+  ConfigBlock config = default_config();
   for (std::size_t level = 0; level < config.level_styles.size(); ++level) {
     config.level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
   }
@@ -53,12 +55,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ConfigBlock fuzzed;
   const ConfigBlock* config = &kFixed;
   std::span<const std::uint8_t> document(data + 1, size - 1);
+  const ScanRule rule = (data[0] & 2) != 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
   if ((data[0] & 1) != 0) {
     if (document.size() < kConfigBlockSize) return 0;
     unsigned char block[kConfigBlockSize];
     std::copy_n(document.data(), kConfigBlockSize, block);
     // Only loadable configurations are interesting here: give it the signature.
-    std::memcpy(block + 1110, kConfigSignature, sizeof kConfigSignature);
+    std::memcpy(block + find_config_field("signature")->offset, kConfigSignature,
+                sizeof kConfigSignature);
     fuzzed = decode_config_block(std::span<const unsigned char, kConfigBlockSize>(block));
     try {
       resolve_attribute_sets(fuzzed);
@@ -84,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
       if (state.pass_number == 2 && state.file_table[0].status != 2) break;
       state.current_file_record = 0;
-      MarkerScanner(state, *config, streams, symbols, listings).process_document();
+      MarkerScanner(state, *config, streams, symbols, listings, rule).process_document();
     }
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);
@@ -92,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
-    return decision_character(b) == config->lead_in_1;
+    const unsigned char c = rule == ScanRule::Utf8 ? b : decision_character(b);
+    return c == config->lead_in_1;
   });
   if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();
   return 0;

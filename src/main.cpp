@@ -1,15 +1,22 @@
-#include <cstdio>
-
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
+#include "common/file.hpp"
+#include "common/messages.hpp"
 #include "run/run_driver.hpp"
 
 int main(int argc, char** argv) {
+  kelvidor::prepare_standard_descriptors();
   kelvidor::Console console;
+  int status = 1;
   try {
-    return kelvidor::run(argc, argv, console);
+    status = kelvidor::run(argc, argv, console);
   } catch (const kelvidor::FatalError& error) {
     console.print(error.what());
-    return 1;
   }
+  // The files are complete, but what the console should have shown is not.
+  if (console.lost()) {
+    (void)kelvidor::write_to_descriptor(2, kelvidor::messages::kConsoleLost);
+    status = 1;
+  }
+  return status;
 }

@@ -1,5 +1,11 @@
 #include "common/console.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
 #include "common/file.hpp"
 
 namespace kelvidor {
@@ -12,6 +18,16 @@ void Console::print(std::string_view text) {
   // Unbuffered, so that each progress line shows at once. After one failure the rest
   // would only fail again, or land out of order on a console that came back.
   if (!lost_ && !write_to_descriptor(descriptor_, text)) lost_ = true;
+}
+
+void prepare_standard_descriptors() {
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is taken, which is this one: the lower ones are open.
+    const int opened = ::open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) (void)::close(opened);
+  }
+  (void)std::signal(SIGPIPE, SIG_IGN);
 }
 
 }  // namespace kelvidor

@@ -27,4 +27,11 @@ class Console {
   std::string captured_;
 };
 
+// Makes standard input, output and error safe to use, before anything else is opened:
+// a descriptor among them that is closed is opened on /dev/null, so that no file the
+// program opens can take its number and receive the console's text; and SIGPIPE is
+// ignored, so that a closed pipe is a failed write the program handles rather than
+// its end.
+void prepare_standard_descriptors();
+
 }  // namespace kelvidor

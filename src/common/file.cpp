@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 #include "common/fatal_error.hpp"
@@ -14,8 +15,10 @@ namespace kelvidor {
 
 namespace {
 
+// The system's reason goes along as a second argument, for the formats that show it.
 [[noreturn]] void fail(const char* format, const std::string& name) {
-  throw FatalError(format_message(format, name.c_str()));
+  const int reason = errno;
+  throw FatalError(format_message(format, name.c_str(), std::strerror(reason)));
 }
 
 int open_retrying(const char* name, int flags) {
@@ -100,9 +103,9 @@ void File::write(std::string_view bytes) {
 FileStamp File::stamp() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) fail_transfer();
-  return FileStamp{static_cast<std::uint64_t>(status.st_size),
-                   static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
-                       status.st_mtim.tv_nsec};
+  return FileStamp{
+      static_cast<std::uint64_t>(status.st_size),
+      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
 void File::close() {

@@ -10,7 +10,8 @@ namespace kelvidor {
 
 // What the console says when a file fails: one format for a failed open and one for a
 // failed read or write (a failed close or status query counts as the latter), each
-// with one %s for the file's name. Every file the program touches is given its pair.
+// with one %s for the file's name and, where it is wanted, a second %s for the
+// system's reason. Every file the program touches is given its pair.
 struct FileMessages {
   const char* open;
   const char* transfer;

@@ -20,6 +20,9 @@ inline constexpr const char* kControlFileError =
     "\nControl file error, unexpected end of line or end of file\n";
 inline constexpr const char* kOutputIsInput =
     "\nOutput file %s would overwrite input file %s\n";
+inline constexpr const char* kOutputWrittenTwice =
+    "\nOutput file %s would be written twice, as %s and as %s\n";
+inline constexpr const char* kConsoleLost = "kelvidor: console output was lost\n";
 
 // Configuration
 inline constexpr const char* kUnableToOpenConfigFile = "\nUnable to open configuration file %s\n";
@@ -32,6 +35,9 @@ inline constexpr const char* kInvalidAttributeCode = "Invalid attribute code %c\
 // Document streams and scanner
 inline constexpr const char* kUnableToOpenInputFile = "\nUnable to open input file %s\n";
 inline constexpr const char* kUnableToOpenOutputFile = "\nUnable to open output file %s\n";
+inline constexpr const char* kInputNotRegular = "\nInput file %s is not a regular file\n";
+inline constexpr const char* kInputChanged =
+    "\nInput file %s changed between the two passes\n";
 inline constexpr const char* kInputReadError = "\nInput file read error, file %s\n";
 inline constexpr const char* kFileWriteError = "\nFile write error, file %s\n";
 inline constexpr const char* kProgramError = "\nProgram error # 01, unable to continue\n";

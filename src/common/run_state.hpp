@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.hpp"
+#include "common/file.hpp"
 
 namespace kelvidor {
 
@@ -25,6 +26,8 @@ struct FileRecord {
   // Saved with the counters so that captions processed again keep their numbers.
   CaptionNumbers saved_figure_numbers{};
   CaptionNumbers saved_table_numbers{};
+  // The document as pass 1 found it; pass 2 refuses a document that has changed.
+  FileStamp input_stamp{};
 };
 
 // What the command that began the current line told the rest of it.

@@ -2,6 +2,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "config/config_fields.hpp"
 
 namespace kelvidor {
 
@@ -45,15 +46,17 @@ void resolve_attribute_set(const ConfigBlock& config, AttributeSet& set) {
 }
 
 void resolve_attribute_sets(ConfigBlock& config) {
-  for (std::size_t level = 0; level < config.toc_entry_attributes.size(); ++level) {
-    resolve_attribute_set(config, config.toc_entry_attributes[level]);
-    resolve_attribute_set(config, config.heading_attributes[level]);
+  // Level by level the sets of each level in table order, then the single sets.
+  for (std::size_t level = 0; level < kLevelCount; ++level) {
+    for (const ConfigField& field : kConfigFields) {
+      if (field.meaning != Meaning::LevelSets) continue;
+      resolve_attribute_set(config, (config.*std::get<LevelSetsMember>(field.member))[level]);
+    }
   }
-  resolve_attribute_set(config, config.toc_page_heading_attributes);
-  resolve_attribute_set(config, config.figure_list_page_heading_attributes);
-  resolve_attribute_set(config, config.table_list_page_heading_attributes);
-  resolve_attribute_set(config, config.figure_caption_attributes);
-  resolve_attribute_set(config, config.table_caption_attributes);
+  for (const ConfigField& field : kConfigFields) {
+    if (field.meaning != Meaning::AttributeSet) continue;
+    resolve_attribute_set(config, config.*std::get<SetMember>(field.member));
+  }
 }
 
 void write_attributes_on(const ConfigBlock& config, ByteSink& out, const AttributeSet& set) {

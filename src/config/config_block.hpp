@@ -11,12 +11,17 @@ namespace kelvidor {
 
 inline constexpr std::size_t kConfigBlockSize = 1136;
 inline constexpr char kConfigSignature[] = "Quorvalle Druminex Co";
+inline constexpr std::size_t kLevelCount = 9;
+inline constexpr std::size_t kAttributeTableLength = 15;
+inline constexpr std::size_t kSetEntryCount = 5;  // attributes a set writes
+inline constexpr std::size_t kSetCodeCount = 6;   // code letters a set holds
 
 // One attribute that a set can name by its code letter.
 struct AttributeEntry {
   unsigned char code = 0;    // 0 ends the table
   std::string on_sequence;   // at most 10 bytes, never a 0 byte
   std::string off_sequence;  // at most 11 bytes
+  bool operator==(const AttributeEntry&) const = default;
 };
 
 inline constexpr std::int8_t kNoAttribute = -1;
@@ -24,9 +29,10 @@ inline constexpr std::int8_t kNoAttribute = -1;
 // Up to five attributes written around a piece of text. `codes` come from the file;
 // `entries` are filled by resolution with indices into attribute_table.
 struct AttributeSet {
-  std::array<std::int8_t, 5> entries{kNoAttribute, kNoAttribute, kNoAttribute, kNoAttribute,
-                                     kNoAttribute};
-  std::array<unsigned char, 6> codes{};
+  std::array<std::int8_t, kSetEntryCount> entries{kNoAttribute, kNoAttribute, kNoAttribute,
+                                                  kNoAttribute, kNoAttribute};
+  std::array<unsigned char, kSetCodeCount> codes{};
+  bool operator==(const AttributeSet&) const = default;
 };
 
 // A style byte of the file may hold any other value, which numbers in decimal.
@@ -39,22 +45,24 @@ enum class NumberStyle : std::int8_t {
 };
 
 struct LevelStyle {
-  unsigned char separator = 0;  // 0 = none
+  unsigned char separator = 0;               // 0 = none
   NumberStyle style = NumberStyle::Decimal;  // other values are possible in a file
+  bool operator==(const LevelStyle&) const = default;
 };
 
 // The configuration, decoded field by field from the 1136-byte file. Texts hold the
-// bytes before the first 0 byte of their field.
+// bytes before the first 0 byte of their field. Where each field stands in the file,
+// its settings key, default and meaning are in the table of config_fields.hpp.
 struct ConfigBlock {
-  std::array<AttributeEntry, 15> attribute_table{};
-  std::array<AttributeSet, 9> toc_entry_attributes{};
-  std::array<AttributeSet, 9> heading_attributes{};
+  std::array<AttributeEntry, kAttributeTableLength> attribute_table{};
+  std::array<AttributeSet, kLevelCount> toc_entry_attributes{};
+  std::array<AttributeSet, kLevelCount> heading_attributes{};
   AttributeSet toc_page_heading_attributes;
   AttributeSet figure_list_page_heading_attributes;
   AttributeSet table_list_page_heading_attributes;
   AttributeSet figure_caption_attributes;
   AttributeSet table_caption_attributes;
-  std::array<LevelStyle, 9> level_styles{};
+  std::array<LevelStyle, kLevelCount> level_styles{};
   std::int16_t toc_depth = 0;
   std::int16_t toc_indent = 0;
   std::int16_t toc_full_number = 0;
@@ -77,10 +85,18 @@ struct ConfigBlock {
   unsigned char lead_in_2 = 0;  // 0 = one lead-in character
   unsigned char lead_in_3 = 0;  // 0 = at most two; counts only when lead_in_2 is set
   std::string signature;
+  // Equal field by field, byte for byte; see same_meaning for what the program tells apart.
+  bool operator==(const ConfigBlock&) const = default;
 };
 
-// Decodes the fields of a block; checks nothing and resolves nothing.
+using ConfigBytes = std::array<unsigned char, kConfigBlockSize>;
+
+// Decodes every field of a block; checks nothing and resolves nothing.
 ConfigBlock decode_config_block(std::span<const unsigned char, kConfigBlockSize> bytes);
+
+// The block bytes of a configuration: every field at its place, the signature written,
+// and every byte that the program does not read set to 0.
+ConfigBytes encode_config_block(const ConfigBlock& config);
 
 // True when the signature field holds exactly the 21 characters and then a 0 byte.
 bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes);
@@ -88,17 +104,17 @@ bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes
 // The block at the start of a configuration file's bytes, once its size and signature
 // are checked; `name` is the file's name for the messages. Bytes after the block are
 // not looked at. Throws FatalError with the exact message when a check fails.
-std::array<unsigned char, kConfigBlockSize> check_config_bytes(std::string_view bytes,
-                                                                const std::string& name);
+ConfigBytes check_config_bytes(std::string_view bytes, const std::string& name);
 
 // Reads the first kConfigBlockSize bytes of the named file and checks them as
 // check_config_bytes does. Throws FatalError with the exact message on every failure.
-std::array<unsigned char, kConfigBlockSize> read_config_file(const std::string& name);
+ConfigBytes read_config_file(const std::string& name);
 
-// A configuration file's bytes decoded, checked and with its attribute sets resolved.
+// Checks, decodes and resolves a configuration file's bytes, exactly as the program
+// loads it; throws FatalError with the exact message on every failure.
 ConfigBlock parse_configuration(std::string_view bytes, const std::string& name);
 
-// Reads the named configuration file and parses it.
+// Reads the named file and parses its bytes.
 ConfigBlock load_configuration(const std::string& name);
 
 }  // namespace kelvidor

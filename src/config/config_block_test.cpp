@@ -13,8 +13,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
-#include "common/run_state.hpp"
-#include "config/config_layout.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -24,67 +23,15 @@ using Block = std::array<unsigned char, kConfigBlockSize>;
 Block signed_block() {
   Block block{};
   const std::string signature = kConfigSignature;
-  for (std::size_t i = 0; i < signature.size(); ++i) block[1110 + i] = static_cast<unsigned char>(signature[i]);
+  for (std::size_t i = 0; i < signature.size(); ++i) {
+    block[1110 + i] = static_cast<unsigned char>(signature[i]);
+  }
   return block;
 }
 
 void poke(Block& block, std::size_t offset, std::string_view bytes) {
-  for (std::size_t i = 0; i < bytes.size(); ++i) block[offset + i] = static_cast<unsigned char>(bytes[i]);
-}
-
-TEST(ConfigLayout, FieldsStandAtTheirOffsets) {
-  struct Case {
-    std::string_view name;
-    std::size_t offset;
-    std::size_t size;
-  };
-  const Case expected[] = {
-      {"attribute_table", 2, 330},
-      {"toc_entry_attributes", 332, 144},
-      {"heading_attributes", 476, 144},
-      {"toc_page_heading_attributes", 620, 16},
-      {"figure_list_page_heading_attributes", 636, 16},
-      {"table_list_page_heading_attributes", 652, 16},
-      {"figure_caption_attributes", 668, 16},
-      {"table_caption_attributes", 684, 16},
-      {"level_styles", 748, 18},
-      {"toc_depth", 766, 2},
-      {"toc_indent", 768, 2},
-      {"toc_full_number", 770, 2},
-      {"chapter_page_numbering", 772, 2},
-      {"figures_by_chapter", 774, 2},
-      {"tables_by_chapter", 776, 2},
-      {"toc_lines_per_page", 778, 2},
-      {"figure_list_lines_per_page", 780, 2},
-      {"table_list_lines_per_page", 782, 2},
-      {"toc_text_column", 784, 2},
-      {"figure_number_suffix", 806, 1},
-      {"table_number_suffix", 807, 1},
-      {"toc_page_heading", 808, 81},
-      {"figure_list_page_heading", 889, 81},
-      {"table_list_page_heading", 970, 81},
-      {"figure_label", 1051, 26},
-      {"table_label", 1077, 26},
-      {"line_end", 1103, 3},
-      {"lead_in_1", 1106, 1},
-      {"lead_in_2", 1107, 1},
-      {"lead_in_3", 1108, 1},
-      {"signature", 1110, 26},
-  };
-  std::size_t named = 0;
-  for (const layout::Field& field : layout::kBlockFields) {
-    if (!field.name.empty()) ++named;
-  }
-  EXPECT_EQ(named, std::size(expected));
-  for (const Case& c : expected) {
-    bool found = false;
-    for (const layout::Field& field : layout::kBlockFields) {
-      if (field.name != c.name) continue;
-      found = true;
-      EXPECT_EQ(field.offset, c.offset) << c.name;
-      EXPECT_EQ(field.size, c.size) << c.name;
-    }
-    EXPECT_TRUE(found) << c.name;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    block[offset + i] = static_cast<unsigned char>(bytes[i]);
   }
 }
 
@@ -200,93 +147,91 @@ TEST(ConfigLayout, SignatureNeedsExactTextAndItsZeroByte) {
   EXPECT_FALSE(has_config_signature(shorter));
 }
 
-class LoadConfiguration : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("kelvidor-config-" + std::string(info->name()) + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
-    name_ = (dir_ / "VRX.CFG").string();
+// Loading takes the bytes of the file; only opening it needs a file.
+std::string as_text(const Block& block, std::string_view tail = {}) {
+  return std::string(block.begin(), block.end()) + std::string(tail);
+}
+
+// The text of the FatalError that parsing ends with, or "" when it loads.
+std::string failure(std::string_view bytes) {
+  try {
+    (void)parse_configuration(bytes, "MY.CFG");
+  } catch (const FatalError& error) {
+    return error.what();
   }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  return "";
+}
 
-  void write(std::string_view bytes) {
-    std::ofstream out(name_, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  void write(const Block& block, std::string_view tail = {}) {
-    write(std::string(block.begin(), block.end()) + std::string(tail));
-  }
-
-  // The text of the FatalError that loading ends with, or "" when it loads.
-  std::string failure() {
-    try {
-      load_configuration(name_);
-    } catch (const FatalError& error) {
-      return error.what();
-    }
-    return "";
-  }
-
-  std::filesystem::path dir_;
-  std::string name_;
-};
-
-TEST_F(LoadConfiguration, ReportsEachCheckWithTheFileName) {
-  const std::string& name = name_;
-  EXPECT_EQ(failure(), "\nUnable to open configuration file " + name + "\n");
-
-  write("");
-  EXPECT_EQ(failure(), "\nUnable to read configuration data from file " + name + "\n");
+TEST(LoadConfiguration, ReportsEachCheckWithTheFileName) {
+  EXPECT_EQ(failure(""), "\nUnable to read configuration data from file MY.CFG\n");
 
   // A short file is unreadable whatever its signature.
   const Block good = signed_block();
-  write(std::string_view(reinterpret_cast<const char*>(good.data()), 1135));
-  EXPECT_EQ(failure(), "\nUnable to read configuration data from file " + name + "\n");
+  EXPECT_EQ(failure(as_text(good).substr(0, 1135)),
+            "\nUnable to read configuration data from file MY.CFG\n");
 
   Block wrong_case = signed_block();
   poke(wrong_case, 1120, "DRUMINEX");
-  write(wrong_case);
-  EXPECT_EQ(failure(), "File " + name + " does not contain a usable copy of configuration data\n");
+  EXPECT_EQ(failure(as_text(wrong_case)),
+            "File MY.CFG does not contain a usable copy of configuration data\n");
 
   Block no_zero = signed_block();
   poke(no_zero, 1131, " ");
-  write(no_zero);
-  EXPECT_EQ(failure(), "File " + name + " does not contain a usable copy of configuration data\n");
+  EXPECT_EQ(failure(as_text(no_zero)),
+            "File MY.CFG does not contain a usable copy of configuration data\n");
 
-  write(good);
-  EXPECT_EQ(failure(), "");
+  EXPECT_EQ(failure(as_text(good)), "");
 }
 
-TEST_F(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
+class LoadConfigurationFile : public test_support::ScratchFolderTest {};
+
+TEST_F(LoadConfigurationFile, ReadsTheNamedFileAndNamesItInMessages) {
+  const std::string name = path("VRX.CFG");
+  try {
+    (void)load_configuration(name);
+    ADD_FAILURE() << "a missing file loaded";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()), "\nUnable to open configuration file " + name + "\n");
+  }
+  Block block = signed_block();
+  poke(block, 1106, "#");
+  write("VRX.CFG", as_text(block, "and a tail"));
+  EXPECT_EQ(load_configuration(name).lead_in_1, '#');
+  write("VRX.CFG", as_text(block).substr(0, 1000));
+  try {
+    (void)load_configuration(name);
+    ADD_FAILURE() << "a short file loaded";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "\nUnable to read configuration data from file " + name + "\n");
+  }
+}
+
+TEST(LoadConfiguration, IgnoresUnreadBytesAndWhatFollowsTheBlock) {
   Block block = signed_block();
   poke(block, 2, "B\x1b[1m");
   poke(block, 13, "\x1b[0m");
   poke(block, 486, "B");
   poke(block, 1106, "..");
-  write(block);
-  const ConfigBlock clean = load_configuration(name_);
+  const ConfigBlock clean = parse_configuration(as_text(block), "VRX.CFG");
 
   Block noisy = block;
-  for (std::size_t offset : {0u, 1u, 1109u, 1132u, 1133u, 1134u, 1135u}) noisy[offset] = 0xA5;
+  for (std::size_t offset : {0U, 1U, 1109U, 1132U, 1133U, 1134U, 1135U}) noisy[offset] = 0xA5;
   for (std::size_t offset = 700; offset < 748; ++offset) noisy[offset] = 'Z';
   for (std::size_t offset = 786; offset < 806; ++offset) noisy[offset] = 0xFF;
   for (std::size_t offset = 476; offset < 486; ++offset) noisy[offset] = 0x7F;  // set references
-  write(noisy, "and a tail that is never read");
-  const ConfigBlock loaded = load_configuration(name_);
+  const ConfigBlock loaded =
+      parse_configuration(as_text(noisy, "and a tail that is never read"), "VRX.CFG");
 
+  EXPECT_EQ(loaded, clean);
   EXPECT_EQ(loaded.lead_in_1, '.');
-  EXPECT_EQ(loaded.lead_in_2, '.');
-  EXPECT_EQ(loaded.heading_attributes[0].codes, clean.heading_attributes[0].codes);
-  EXPECT_EQ(loaded.heading_attributes[0].entries, clean.heading_attributes[0].entries);
   EXPECT_EQ(loaded.heading_attributes[0].entries[0], 0);
   EXPECT_EQ(loaded.heading_attributes[0].entries[1], kNoAttribute);
   EXPECT_EQ(loaded.attribute_table[0].on_sequence, "\x1b[1m");
   EXPECT_EQ(loaded.signature, kConfigSignature);
 }
 
-TEST_F(LoadConfiguration, ReportsTheFirstInvalidSetInResolutionOrder) {
+TEST(LoadConfiguration, ReportsTheFirstInvalidSetInResolutionOrder) {
   struct Case {
     const char* what;
     std::vector<std::pair<std::size_t, char>> codes;
@@ -303,8 +248,8 @@ TEST_F(LoadConfiguration, ReportsTheFirstInvalidSetInResolutionOrder) {
     Block block = signed_block();
     poke(block, 2, "B");
     for (auto [offset, code] : c.codes) block[offset] = static_cast<unsigned char>(code);
-    write(block);
-    EXPECT_EQ(failure(), std::string("Invalid attribute code ") + c.reported + "\n") << c.what;
+    EXPECT_EQ(failure(as_text(block)), std::string("Invalid attribute code ") + c.reported + "\n")
+        << c.what;
   }
 }
 

@@ -1,24 +1,9 @@
 #include "document/document_streams.hpp"
 
-#include <filesystem>
-#include <system_error>
-
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
-
-namespace {
-
-// True when writing `output` would empty the file open as `input`: the same name, or
-// another name for the same file (same device and inode) through a link.
-bool is_same_file(const std::string& input, const std::string& output) {
-  if (input == output) return true;
-  std::error_code error;
-  return std::filesystem::equivalent(input, output, error) && !error;
-}
-
-}  // namespace
 
 DocumentStreams::~DocumentStreams() = default;
 
@@ -32,10 +17,14 @@ void DocumentStreams::open_document_streams() {
   end_of_input = false;
   discard_output_ = false;
 
-  // Checked before the output is created, which would empty the input.
-  if (is_same_file(state_.input_file_name, state_.output_file_name)) {
-    throw FatalError(format_message(messages::kOutputIsInput, state_.output_file_name.c_str(),
-                                    state_.input_file_name.c_str()));
+  // Pass 2 must read what pass 1 read, or its copy would not match the listings; this
+  // is known before the copy of pass 1 is replaced.
+  const FileStamp stamp = input_.stamp();
+  FileRecord& record = state_.current_record();
+  if (state_.pass_number == 1) {
+    record.input_stamp = stamp;
+  } else if (record.input_stamp != stamp) {
+    throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
   }
   output_ = File::create(state_.output_file_name,
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -160,17 +161,27 @@ TEST_F(DocumentStreamsTest, OpenFailures) {
             "\nUnable to open output file " + path("NO/SUCH/DIR.APN") + "\n");
 }
 
-TEST_F(DocumentStreamsTest, RefusesToWriteOverItsInput) {
-  write("CH1.APN", "keep me");
-  fs::create_symlink(path("CH1.APN"), path("LINK.APN"));
-  fs::create_hard_link(path("CH1.APN"), path("HARD.APN"));
+TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
+  name("IN.DOC", "OUT.APN");
   DocumentStreams streams(state_);
-  for (const char* output : {"CH1.APN", "LINK.APN", "HARD.APN"}) {
-    name("CH1.APN", output);
-    EXPECT_EQ(
-        fatal_message(streams, &DocumentStreams::open_document_streams),
-        "\nOutput file " + path(output) + " would overwrite input file " + path("CH1.APN") + "\n");
-    EXPECT_EQ(read("CH1.APN"), "keep me");
+  write("IN.DOC", "first text");
+  streams.open_document_streams();
+  streams.close_document_streams();
+
+  // The same document again in pass 2 is read again.
+  state_.pass_number = 2;
+  streams.open_document_streams();
+  streams.close_document_streams();
+
+  // Cut short, or rewritten at the same length: refused before the copy is touched.
+  write("OUT.APN", "pass 1 copy");
+  for (const char* text : {"first", "other text"}) {
+    write("IN.DOC", text);
+    // A later modification time even on a coarse clock.
+    fs::last_write_time(path("IN.DOC"), fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
+    EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+              "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
+    EXPECT_EQ(read("OUT.APN"), "pass 1 copy");
   }
 }
 

@@ -20,11 +20,27 @@ constexpr bool is_line_end(unsigned char c) {
   return c == kCarriageReturn || c == kLineFeed || c == kFormFeed;
 }
 
+// Beyond every byte value: a lead-in that nothing matches.
+constexpr int kNoCharacter = 0x100;
+
+constexpr int as_lead_in(unsigned char configured) {
+  return configured < kTopBit ? configured : kNoCharacter;
+}
+
 }  // namespace
 
 MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
-                             DocumentStreams& streams, SymbolTable& symbols, Listings& listings)
-    : state_(state), config_(config), streams_(streams), symbols_(symbols), listings_(listings) {}
+                             DocumentStreams& streams, SymbolTable& symbols, Listings& listings,
+                             ScanRule rule)
+    : state_(state),
+      config_(config),
+      streams_(streams),
+      symbols_(symbols),
+      listings_(listings),
+      decision_mask_(rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      lead_in_1_(as_lead_in(config.lead_in_1)),
+      lead_in_2_(as_lead_in(config.lead_in_2)),
+      lead_in_3_(as_lead_in(config.lead_in_3)) {}
 
 void MarkerScanner::process_document() {
   streams_.open_document_streams();
@@ -34,13 +50,15 @@ void MarkerScanner::process_document() {
 
 void MarkerScanner::scan_open_document() {
   ScanState scan_state = ScanState::ScanText;
+  const unsigned char decision_mask = decision_mask_;
   for (;;) {
     if (scan_state == ScanState::ScanText) copy_text_run();
     const unsigned char b = streams_.read_document_byte();
     if (streams_.end_of_input) break;
-    // The decision character: every test looks at the low seven bits only, while the
-    // byte itself, top bit and all, is what gets written or held.
-    const unsigned char c = decision_character(b);
+    // The decision character: every test looks at the low seven bits only (or, under
+    // the UTF-8 rule, at the whole byte, so that no byte of 0x80 or above matches),
+    // while the byte itself, top bit and all, is what gets written or held.
+    const auto c = static_cast<unsigned char>(b & decision_mask);
     scan_state = dispatch(scan_state, c, b);
   }
   finish_document(scan_state);
@@ -96,29 +114,33 @@ void MarkerScanner::copy_text_run() {
   const unsigned char* const end = start + streams_.unread_count();
   // Copied into locals: the stores below are byte stores, which the compiler must
   // otherwise assume to change any member.
-  const unsigned char lead_in_1 = config_.lead_in_1;
-  const unsigned char lead_in_2 = config_.lead_in_2;
+  const int lead_in_1 = lead_in_1_;
+  const int lead_in_2 = lead_in_2_;
+  const unsigned char decision_mask = decision_mask_;
   const bool capturing = state_.marker.capturing;
   // Outside a captured line, with capture_text already closed and empty, a carriage
   // return or line feed changes nothing at all, so the run need not stop for them.
   // That is the common case, and it leaves only half the bytes to look for.
   const bool line_ends_change_nothing =
       !capturing && state_.capture_length == 0 && state_.capture_text[0] == 0;
-  const StopBytes stop{lead_in_1, !line_ends_change_nothing};
+  // A lead-in that nothing matches is replaced by a byte that stops the run anyway.
+  const auto stop_lead_in =
+      static_cast<unsigned char>(lead_in_1 < kTopBit ? lead_in_1 : kFormFeed);
+  const StopBytes stop{stop_lead_in, !line_ends_change_nothing, decision_mask};
   const unsigned char* at = start;
   bool line_ended = false;
   int pages = 0;
   for (;;) {
     at = find_stop(at, end, stop);
     if (at == end) break;
-    const unsigned char c = decision_character(*at);
+    const auto c = static_cast<unsigned char>(*at & decision_mask);
     if (c == lead_in_1) {
       // A lead_in_1 followed by a byte that is neither lead-in character is no marker:
       // both bytes are text (the second one even when it is a line end, which then
       // ends no line), and a form feed among them still counts. In prose whose
       // lead-in is a full stop this is every sentence's end, so it stays in the run.
       if (lead_in_2 == 0 || end - at < 2) break;
-      const unsigned char next = decision_character(at[1]);
+      const auto next = static_cast<unsigned char>(at[1] & decision_mask);
       if (next == lead_in_2 || next == lead_in_1) break;
       pages += static_cast<int>(c == kFormFeed) + static_cast<int>(next == kFormFeed);
       at += 2;
@@ -145,7 +167,7 @@ void MarkerScanner::copy_text_run() {
 }
 
 ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {
-  if (c == config_.lead_in_1) {
+  if (c == lead_in_1_) {
     if (observer_ != nullptr) observer_->marker_started(offset());
     held_.count = 0;
     hold(b);
@@ -164,23 +186,23 @@ ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {
 }
 
 ScanState MarkerScanner::handle_lead_in_1(unsigned char c, unsigned char b) {
-  return handle_lead_in(c, b, config_.lead_in_2, ScanState::ScanLeadIn2);
+  return handle_lead_in(c, b, lead_in_2_, ScanState::ScanLeadIn2);
 }
 
 ScanState MarkerScanner::handle_lead_in_2(unsigned char c, unsigned char b) {
-  return handle_lead_in(c, b, config_.lead_in_3, ScanState::ScanCommand);
+  return handle_lead_in(c, b, lead_in_3_, ScanState::ScanCommand);
 }
 
 // After one or two lead-in characters: the next one (when there is a next one), a new
 // marker, or text after all.
 ScanState MarkerScanner::handle_lead_in(unsigned char c, unsigned char b,
-                                        unsigned char next_lead_in, ScanState next_state) {
+                                        int next_lead_in, ScanState next_state) {
   if (next_lead_in == 0) return handle_command(c, b);
   if (c == next_lead_in) {
     hold(b);
     return next_state;
   }
-  if (c == config_.lead_in_1) {
+  if (c == lead_in_1_) {
     if (observer_ != nullptr) observer_->marker_started(offset());
     write_held_bytes();
     hold(b);

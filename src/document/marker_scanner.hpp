@@ -29,13 +29,19 @@ struct HeldBytes {
   int count = 0;
 };
 
+// How a byte is judged. By its low seven bits, as older 8-bit documents expect, so that
+// 0x8D ends a line like 0x0D; or, for UTF-8 text, whole: bytes 0x80 to 0xFF are then
+// always text, never a lead-in, command, name or line-end character.
+enum class ScanRule { LowSevenBits, Utf8 };
+
 // Carries one document from input to output and acts on its markers. The handlers
-// take the decision character c (the byte's low seven bits) and the byte b, and
-// return the next state.
+// take the decision character c (the byte as the scan rule judges it) and the byte b,
+// and return the next state.
 class MarkerScanner {
  public:
   MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
-                SymbolTable& symbols, Listings& listings);
+                SymbolTable& symbols, Listings& listings,
+                ScanRule rule = ScanRule::LowSevenBits);
 
   // Opens the document named in the state, scans every byte, closes it.
   void process_document();
@@ -69,7 +75,7 @@ class MarkerScanner {
   void set_observer(ScanObserver* observer) { observer_ = observer; }
 
  private:
-  ScanState handle_lead_in(unsigned char c, unsigned char b, unsigned char next_lead_in,
+  ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
   void hold(unsigned char b);
   void write_caption(bool figure);
@@ -96,6 +102,15 @@ class MarkerScanner {
   Listings& listings_;
   HeldBytes held_;
   ScanObserver* observer_ = nullptr;
+  // 0x7F or, under the UTF-8 rule, 0xFF: the decision character is the byte ANDed
+  // with it.
+  unsigned char decision_mask_;
+  // The lead-in characters as decision characters compare with them: one of 0x80 or
+  // above, which no decision character can match under either rule, is kNoCharacter;
+  // 0 (not used) stays 0.
+  int lead_in_1_;
+  int lead_in_2_;
+  int lead_in_3_;
 };
 
 }  // namespace kelvidor

@@ -102,6 +102,12 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     std::ofstream(path("IN.DOC"), std::ios::binary) << input;
     state_.input_file_name = path("IN.DOC");
     state_.output_file_name = path("IN.APN");
+    // These tests give pass 2 other text on purpose; the refusal of a document that
+    // changed between the passes is the streams' own test.
+    if (state_.pass_number == 2) {
+      state_.current_record().input_stamp =
+          File::open_for_reading(path("IN.DOC"), {"%s", "%s"}).stamp();
+    }
   }
 
   // One whole document through process_document; returns the output file.
@@ -482,6 +488,51 @@ TEST_F(MarkerScannerTest, LineEndsOfHeadingAndCaptionLines) {
     EXPECT_EQ(process(c.input), c.output);
     EXPECT_EQ(toc_.bytes, c.toc);
     EXPECT_EQ(state_.page_number, c.page);
+  }
+}
+
+// Under the UTF-8 rule a byte of 0x80 or above is text, whatever its low seven bits;
+// bytes below 0x80 work as under the default rule.
+TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
+  struct Case {
+    const char* what;
+    unsigned char lead_in_1;
+    unsigned char lead_in_2;
+    std::string input;
+    std::string seven_bits;  // the output under the default rule
+    std::string utf8;        // under UTF-8/E
+  };
+  // "Ю" is D0 AE: under the default rule AE counts as ".", and ". . P" (AE 2E D0) as a
+  // page reference to the name that follows.
+  const std::string cosmonaut =
+      "\xD0\x9A\xD0\xBE\xD1\x81\xD0\xBC\xD0\xBE\xD0\xBD\xD0\xB0\xD0\xB2\xD1\x82 "
+      "\xD0\xAE.\xD0\x90.\xD0\x93\xD0\xB0\xD0\xB3\xD0\xB0\xD1\x80\xD0\xB8\xD0\xBD\n";
+  const Case cases[] = {
+      {"page reference from a UTF-8 letter", '.', '.', cosmonaut,
+       "\xD0\x9A\xD0\xBE\xD1\x81\xD0\xBC\xD0\xBE\xD0\xBD\xD0\xB0\xD0\xB2\xD1\x82 "
+       "\xD0\x90.\xD0\x93\xD0\xB0\xD0\xB3\xD0\xB0\xD1\x80\xD0\xB8\xD0\xBD\n",
+       cosmonaut},
+      {"top-bit line ends", '<', '>', "<>#1 A\x8D\x8A" "B\n", "<b>1. A</b>\x8D\x8A" "B\n",
+       "<b>1. A\x8D\x8A" "B</b>\n"},
+      {"top-bit lead-in and command", '<', '>', "\xBC>#1 A\n<\xBE#1 B\n<>\xA3" "1 C\n",
+       "<b>1. A</b>\n<b>2. B</b>\n<b>3. C</b>\n", "\xBC>#1 A\n<\xBE#1 B\n<>\xA3" "1 C\n"},
+      {"top-bit level digit and name", '<', '>', "<>#\xB1 A\n<>#1N\xC1" "ME x\n",
+       "<b>1. A</b>\n<b>2. x</b>\n", "<>#\xB1 A\n<b>1.\xC1" "ME x</b>\n"},
+      {"configured lead-in of 0x80 or above", 0xBC, 0, "\xBC#1 A\n\x3C#1 B\n",
+       "\xBC#1 A\n\x3C#1 B\n", "\xBC#1 A\n\x3C#1 B\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    config_.lead_in_1 = c.lead_in_1;
+    config_.lead_in_2 = c.lead_in_2;
+    for (const ScanRule rule : {ScanRule::LowSevenBits, ScanRule::Utf8}) {
+      state_ = RunState(console_);
+      symbols_.emplace(64);
+      listings_.toc_lines = 99;
+      name_document(c.input);
+      MarkerScanner(state_, config_, streams_, *symbols_, listings_, rule).process_document();
+      EXPECT_EQ(read("IN.APN"), rule == ScanRule::Utf8 ? c.utf8 : c.seven_bits);
+    }
   }
 }
 

@@ -47,6 +47,12 @@ std::string read_control_file(const std::string& name) {
   return bytes;
 }
 
+std::string listing_file_name(const std::string& control_file_name, const char* extension) {
+  // Only the last path component can hold the extension: ../BOOK.CTL gives ../BOOK.TOC.
+  const std::size_t stop = control_file_name.find('.', last_component(control_file_name));
+  return control_file_name.substr(0, stop) + "." + extension;
+}
+
 std::string output_file_name(const std::string& input_name) {
   std::size_t end = last_component(input_name);
   while (end < input_name.size()) {
@@ -61,7 +67,10 @@ ControlLine classify_control_line(std::string line) {
   // Names are C texts for the system: a 0 byte ends the line's text.
   if (const std::size_t nul = line.find('\0'); nul != std::string::npos) line.resize(nul);
   ControlLine result;
-  if (line.size() < 2) return result;
+  // An empty line is no document line. A last line of one character without its line
+  // feed is one, unless that character is white space.
+  if (line.empty() || line == "\n") return result;
+  if (line.size() == 1 && is_space(static_cast<unsigned char>(line[0]))) return result;
   if (line.back() == '\n') line.pop_back();
   std::size_t start = 0;
   for (;;) {
@@ -78,34 +87,18 @@ ControlLine classify_control_line(std::string line) {
   return result;
 }
 
-int next_control_line(RunState& state, ControlLines& control) {
+std::vector<DocumentLine> read_document_lines(std::string_view bytes) {
+  std::vector<DocumentLine> documents;
+  ControlLines control(bytes);
   std::string line;
-  ControlLine parsed;
-  do {
-    if (!control.read_line(line)) return -1;
-    parsed = classify_control_line(line);
-  } while (parsed.kind == ControlLine::Kind::Skip);
-
-  FileRecord& record = state.current_record();
-  if (state.pass_number == 1) {
-    record.status = 1;
-    record.saved_counters = state.level_counters;
-    record.saved_figure_numbers = state.figure_numbers;
-    record.saved_table_numbers = state.table_numbers;
-  } else if (record.status != 2) {
-    return 1;
+  while (control.read_line(line)) {
+    ControlLine parsed = classify_control_line(line);
+    if (parsed.kind == ControlLine::Kind::Skip) continue;
+    if (parsed.kind == ControlLine::Kind::Error) throw FatalError(messages::kControlFileError);
+    std::string output = output_file_name(parsed.name);
+    documents.push_back({std::move(parsed.name), std::move(output)});
   }
-
-  if (parsed.kind == ControlLine::Kind::Error) throw FatalError(messages::kControlFileError);
-  state.input_file_name = parsed.name;
-  state.output_file_name = output_file_name(state.input_file_name);
-
-  if (state.pass_number == 2) {
-    state.level_counters = record.saved_counters;
-    state.figure_numbers = record.saved_figure_numbers;
-    state.table_numbers = record.saved_table_numbers;
-  }
-  return 0;
+  return documents;
 }
 
 }  // namespace kelvidor

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_state.hpp"
+#include <vector>
 
 namespace kelvidor {
 
@@ -22,9 +22,10 @@ class ControlLines {
 // The whole control file; throws FatalError when it cannot be opened or read.
 std::string read_control_file(const std::string& name);
 
-// One line of the control file as read_line gives it: too short to be a document line,
-// a document line naming `name`, which starts at byte `name_start`, or a document line
-// that names nothing (only white space, or a carriage return before the name).
+// One line of the control file as read_line gives it: no document line (empty, or a
+// last line of one white-space character), a document line naming `name`, which starts
+// at byte `name_start`, or a document line that names nothing (only white space, or a
+// carriage return before the name).
 struct ControlLine {
   enum class Kind { Skip, Document, Error };
   Kind kind = Kind::Skip;
@@ -33,9 +34,21 @@ struct ControlLine {
 };
 ControlLine classify_control_line(std::string line);
 
-// -1: exhausted; 0: a document to process, names set (and in pass 2 the
-// counters restored); 1: pass 2, the line's document needs no second processing.
-int next_control_line(RunState& state, ControlLines& control);
+// One document line of the control file: the document and the name of its copy.
+struct DocumentLine {
+  std::string input_name;
+  std::string output_name;
+  bool operator==(const DocumentLine&) const = default;
+};
+
+// The document lines of a control file's bytes, in order. Empty lines are skipped; a
+// line of white space only, or with a carriage return before its name, throws
+// FatalError "Control file error".
+std::vector<DocumentLine> read_document_lines(std::string_view bytes);
+
+// The listing name for an extension: the control file name up to the first full stop
+// of its last path component, a full stop, the extension.
+std::string listing_file_name(const std::string& control_file_name, const char* extension);
 
 // The output name of a document: its name up to the first full stop, white space or
 // carriage return in its last path component, then ".APN".

@@ -1,5 +1,8 @@
 // The whole run, wiring the subsystems together in their start-up order. Kept apart
 // from the driver's own pieces (run_driver.cpp) so that those are tested alone.
+#include <string>
+#include <vector>
+
 #include "common/messages.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
@@ -7,6 +10,9 @@
 #include "listings/listing_file.hpp"
 #include "listings/toc.hpp"
 #include "run/command_line.hpp"
+#include "run/control_file.hpp"
+#include "run/file_checks.hpp"
+#include "run/help.hpp"
 #include "run/run_driver.hpp"
 #include "symbols/symbol_listing.hpp"
 #include "symbols/symbol_table.hpp"
@@ -14,11 +20,22 @@
 namespace kelvidor {
 
 int run(int argc, const char* const* argv, Console& console) {
+  // Asked for help or the version: that is all the run does.
+  if (const std::optional<std::string> text = help_or_version(argc, argv)) {
+    console.print(*text);
+    return 0;
+  }
   console.print(messages::kSignOn);
   RunState state(console);
   SymbolTable symbols = init_symbol_table(state);
   const Options options = parse_command_line(argc, argv);
   const ConfigBlock config = load_configuration(options.config_file);
+
+  // Everything is read and checked before the first file is created, so that a run
+  // that cannot succeed leaves every file as it was.
+  const std::vector<DocumentLine> documents =
+      read_document_lines(read_control_file(options.control_file));
+  check_run_files(options, documents);
 
   ListingFile toc;
   ListingFile figures;
@@ -27,8 +44,10 @@ int run(int argc, const char* const* argv, Console& console) {
   Listings listings(toc, figures, tables);
 
   DocumentStreams streams(state);
-  run_passes(state, options.control_file,
-             [&] { MarkerScanner(state, config, streams, symbols, listings).process_document(); });
+  const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
+  run_passes(state, documents, [&] {
+    MarkerScanner(state, config, streams, symbols, listings, rule).process_document();
+  });
 
   close_listing_files(toc, figures, tables);
   if (options.symbol_listing) write_symbol_listing(*options.symbol_listing, symbols);

@@ -5,14 +5,6 @@
 
 namespace kelvidor {
 
-std::string listing_file_name(const std::string& control_file_name, const char* extension) {
-  // Only the last path component can hold the extension: ../BOOK.CTL gives ../BOOK.TOC.
-  const std::size_t separator = control_file_name.find_last_of("/\\");
-  const std::size_t component = separator == std::string::npos ? 0 : separator + 1;
-  const std::size_t stop = control_file_name.find('.', component);
-  return control_file_name.substr(0, stop) + "." + extension;
-}
-
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
                         ListingFile& figures, ListingFile& tables) {
   struct Listing {
@@ -38,25 +30,33 @@ void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& ta
   tables.close();
 }
 
-void run_passes(RunState& state, const std::string& control_file_name,
+void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
                 const std::function<void()>& process_document) {
+  state.file_table.resize(documents.size());
   for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
     // page_number runs on from pass 1 into pass 2; the rest starts again.
     state.level_counters = {};
     state.figure_numbers = {};
     state.table_numbers = {};
-    const std::string bytes = read_control_file(control_file_name);
-    ControlLines control(bytes);
-    state.current_file_record = 0;
-    for (;;) {
-      const int result = next_control_line(state, control);
-      if (result == -1) break;
-      if (result == 0) {
-        state.report(
-            format_message(messages::kProgress, state.pass_number, state.input_file_name.c_str()));
-        process_document();
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      state.current_file_record = i;
+      FileRecord& record = state.file_table[i];
+      if (state.pass_number == 1) {
+        record.status = 1;
+        record.saved_counters = state.level_counters;
+        record.saved_figure_numbers = state.figure_numbers;
+        record.saved_table_numbers = state.table_numbers;
+      } else {
+        if (record.status != 2) continue;
+        state.level_counters = record.saved_counters;
+        state.figure_numbers = record.saved_figure_numbers;
+        state.table_numbers = record.saved_table_numbers;
       }
-      ++state.current_file_record;
+      state.input_file_name = documents[i].input_name;
+      state.output_file_name = documents[i].output_name;
+      state.report(
+          format_message(messages::kProgress, state.pass_number, state.input_file_name.c_str()));
+      process_document();
     }
   }
 }

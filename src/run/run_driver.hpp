@@ -2,20 +2,18 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "common/console.hpp"
 #include "common/run_state.hpp"
 #include "listings/listing_file.hpp"
+#include "run/control_file.hpp"
 
 namespace kelvidor {
 
 // One whole run: sign-on, start-up, both passes, shutdown. Returns the exit status of
 // a run that ends normally; a fatal error leaves as FatalError for main.
 int run(int argc, const char* const* argv, Console& console);
-
-// The listing name for an extension: the control file name up to the first full stop
-// of its last path component, a full stop, the extension.
-std::string listing_file_name(const std::string& control_file_name, const char* extension);
 
 // Creates the TOC, FIG and TBL files of the control file, in this order; throws
 // FatalError naming the first one that cannot be created.
@@ -26,9 +24,11 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
 // the first one that could not be written or closed.
 void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& tables);
 
-// Both passes over the control file: the counters reset at the start of each, the
-// progress line and process_document for every document to be processed.
-void run_passes(RunState& state, const std::string& control_file_name,
+// Both passes over the documents of the control file: the counters reset at the start
+// of each; pass 1 takes every document, pass 2 those whose record is marked, each
+// with the numbers it had at its start in pass 1. For each: the names and the record
+// set in the state, the progress line, then process_document.
+void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
                 const std::function<void()>& process_document);
 
 }  // namespace kelvidor

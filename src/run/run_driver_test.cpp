@@ -4,7 +4,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -89,27 +88,29 @@ TEST_F(RunDriverTest, ListingFileCreationFailures) {
 }
 
 TEST_F(RunDriverTest, BothPassesWithProgressLines) {
-  control_ = path("BOOK.CTL");
-  write("BOOK.CTL", "CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
+  const std::vector<DocumentLine> documents =
+      read_document_lines("CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
   std::vector<std::string> processed;
-  run_passes(state_, control_, [&] {
+  run_passes(state_, documents, [&] {
     processed.push_back(std::to_string(state_.pass_number) + " " + state_.input_file_name + " " +
                         state_.output_file_name + " " + std::to_string(state_.level_counters[0]) +
-                        " " + std::to_string(state_.figure_numbers[0]));
+                        " " + std::to_string(state_.figure_numbers[0]) + " " +
+                        std::to_string(state_.table_numbers[1]));
     if (state_.pass_number == 1) {
-      // Each document holds one chapter and one figure; the second refers forward.
+      // Each document holds one chapter, a figure and a table; the second refers forward.
       if (state_.input_file_name == "CH2.DOC") state_.current_record().status = 2;
       ++state_.level_counters[0];
       ++state_.figure_numbers[0];
+      ++state_.table_numbers[1];
       ++state_.page_number;
     }
   });
   EXPECT_EQ(processed,
             (std::vector<std::string>{
-                "1 CH1.DOC CH1.APN 0 0",
-                "1 CH2.DOC CH2.APN 1 1",
-                "1 a-name-longer-than-the-field.doc a-name-longer-than-the-field.APN 2 2",
-                "2 CH2.DOC CH2.APN 1 1",
+                "1 CH1.DOC CH1.APN 0 0 0",
+                "1 CH2.DOC CH2.APN 1 1 1",
+                "1 a-name-longer-than-the-field.doc a-name-longer-than-the-field.APN 2 2 2",
+                "2 CH2.DOC CH2.APN 1 1 1",
             }));
   EXPECT_EQ(console_.captured(),
             "Pass 1, file                   CH1.DOC\r"
@@ -117,55 +118,35 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
             "Pass 1, file a-name-longer-than-the-field.doc\r"
             "Pass 2, file                   CH2.DOC\r");
   EXPECT_EQ(state_.page_number, 4);
+  ASSERT_EQ(state_.file_table.size(), 3u);
+  EXPECT_EQ(state_.file_table[1].status, 2);
 }
 
-TEST_F(RunDriverTest, ControlFileWithoutDocumentsRunsBothPasses) {
-  control_ = path("EMPTY.CTL");
-  write("EMPTY.CTL", "\n\r\n\n");
+TEST_F(RunDriverTest, NoDocumentsRunsBothPasses) {
   int calls = 0;
-  run_passes(state_, control_, [&] { ++calls; });
+  run_passes(state_, {}, [&] { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(console_.captured(), "");
   EXPECT_EQ(state_.pass_number, 3);
 }
 
-// A folder opens but cannot be read: an error, not an empty control file.
-TEST_F(RunDriverTest, ControlFileThatCannotBeRead) {
+TEST_F(RunDriverTest, ControlFileIsReadWhole) {
+  write("BOOK.CTL", std::string(70000, 'x') + "\nCH2.DOC\n");
+  EXPECT_EQ(read_control_file(path("BOOK.CTL")).size(), 70009u);
+  // A folder opens but cannot be read: an error, not an empty control file.
   fs::create_directory(path("FOLDER.CTL"));
-  control_ = path("FOLDER.CTL");
-  int calls = 0;
   try {
-    run_passes(state_, control_, [&] { ++calls; });
+    read_control_file(path("FOLDER.CTL"));
     ADD_FAILURE() << "no error";
   } catch (const FatalError& fatal) {
     EXPECT_EQ(fatal.what(), "\nControl file read error, file " + path("FOLDER.CTL") + "\n");
   }
-  EXPECT_EQ(calls, 0);
-}
-
-TEST_F(RunDriverTest, ControlFileThatCannotBeOpened) {
-  const auto passes_failure = [&](const std::function<void()>& process_document) {
-    try {
-      run_passes(state_, control_, process_document);
-    } catch (const FatalError& fatal) {
-      return std::string(fatal.what());
-    }
-    return std::string("(no error)");
-  };
-
-  control_ = path("MISSING.CTL");
-  EXPECT_EQ(passes_failure([] {}), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
-
-  // Gone before pass 2: pass 1 is complete, then the same message.
-  control_ = path("BOOK.CTL");
-  write("BOOK.CTL", "CH1.DOC\n");
-  std::vector<int> passes;
-  EXPECT_EQ(passes_failure([&] {
-              passes.push_back(state_.pass_number);
-              fs::remove(path("BOOK.CTL"));
-            }),
-            "\nUnable to open control file " + path("BOOK.CTL") + "\n");
-  EXPECT_EQ(passes, std::vector<int>{1});
+  try {
+    read_control_file(path("MISSING.CTL"));
+    ADD_FAILURE() << "no error";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
+  }
 }
 
 TEST_F(RunDriverTest, ListingWriteErrorNamesTheFile) {

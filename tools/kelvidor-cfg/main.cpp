@@ -2,127 +2,134 @@
 // Exit status: 0 ok, 1 bad input (or a file that cannot be read or written), 2 usage.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <string>
+#include <vector>
 
-#include "common/console.hpp"
 #include "common/fatal_error.hpp"
 #include "config/config_block.hpp"
-#include "settings.hpp"
+#include "defaults.hpp"
+#include "settings_compiler.hpp"
+#include "settings_warnings.hpp"
+#include "settings_writer.hpp"
+#include "tool_files.hpp"
 
 namespace {
 
-using kelvidor::cfg::Block;
+using namespace kelvidor;
 
 constexpr int kOk = 0;
 constexpr int kBadInput = 1;
 constexpr int kUsage = 2;
 
-bool read_whole_file(const std::string& name, std::string& text) {
-  std::ifstream in(name, std::ios::binary);
-  if (!in) return false;
-  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
-
-bool write_whole_file(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
+int refuse(const std::string& reason) {
+  (void)std::fprintf(stderr, "kelvidor-cfg: %s\n", reason.c_str());
+  return kBadInput;
 }
 
 int run_init(const std::string& file, bool force) {
-  const std::string text = kelvidor::cfg::write_settings(
-      kelvidor::cfg::default_config(),
-      "# KELVIDOR settings. Compile with: kelvidor-cfg compile THIS.toml -o VRX.CFG\n"
-      "# Texts are TOML strings; each character is one byte (U+0000 to U+00FF), so\n"
-      "# control bytes are written as escapes such as \"\\u001b\" for ESC.\n"
-      "# A key left out is 0, false or empty.\n\n");
-  if (file.empty()) {
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-    return kOk;
-  }
+  const std::string text = cfg::init_settings();
+  if (file.empty()) return cfg::write_standard_output(text) ? kOk : kBadInput;
   if (!force && std::filesystem::exists(file)) {
-    (void)std::fprintf(stderr, "kelvidor-cfg: %s already exists; use --force to replace it\n",
-                       file.c_str());
-    return kBadInput;
+    return refuse(file + " already exists; use --force to replace it");
   }
-  if (!write_whole_file(file, text)) {
-    (void)std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", file.c_str());
-    return kBadInput;
-  }
-  return kOk;
+  return cfg::write_whole_file(file, text) ? kOk : kBadInput;
 }
 
 int run_compile(const std::string& settings, const std::string& output) {
-  std::string text;
-  if (!read_whole_file(settings, text)) {
-    (void)std::fprintf(stderr, "kelvidor-cfg: cannot read %s\n", settings.c_str());
-    return kBadInput;
+  // Before anything is read or written: the settings must survive a failed run.
+  if (std::string reason = cfg::same_file_reason(output, settings); !reason.empty()) {
+    return refuse(reason);
   }
-  const kelvidor::cfg::CompileResult result = kelvidor::cfg::compile_settings(text, settings);
+  const std::optional<std::string> text = cfg::read_whole_file(settings);
+  if (!text) return kBadInput;
+  const cfg::CompileResult result = cfg::compile_settings(*text, settings);
   if (!result.block) {
-    for (const std::string& error : result.errors)
+    for (const std::string& error : result.errors) {
       (void)std::fprintf(stderr, "%s\n", error.c_str());
+    }
     return kBadInput;
   }
-  const Block& block = *result.block;
-  if (!write_whole_file(
-          output, std::string_view(reinterpret_cast<const char*>(block.data()), block.size()))) {
-    (void)std::fprintf(stderr, "kelvidor-cfg: cannot write %s\n", output.c_str());
-    return kBadInput;
-  }
-  return kOk;
+  const ConfigBytes& block = *result.block;
+  const std::string_view bytes(reinterpret_cast<const char*>(block.data()), block.size());
+  return cfg::write_whole_file(output, bytes) ? kOk : kBadInput;
 }
 
 int run_dump(const std::string& file) {
+  if (std::string reason = cfg::same_as_standard_output(file); !reason.empty()) {
+    return refuse(reason);
+  }
+  std::string text;
   try {
     // The same open, read and signature checks as the program, with its messages.
-    const Block block = kelvidor::read_config_file(file);
-    const std::string text = kelvidor::cfg::write_settings(
-        kelvidor::decode_config_block(block), "# Settings dumped from " + file + "\n\n");
-    (void)std::fwrite(text.data(), 1, text.size(), stdout);
-    return kOk;
-  } catch (const kelvidor::FatalError& error) {
-    (void)std::fputs(error.what(), stdout);
+    const ConfigBytes block = read_config_file(file);
+    text =
+        cfg::write_settings(decode_config_block(block), "# Settings dumped from " + file + "\n\n");
+  } catch (const FatalError& error) {
+    (void)cfg::write_standard_output(error.what());
     return kBadInput;
   }
+  return cfg::write_standard_output(text) ? kOk : kBadInput;
 }
 
 int run_check(const std::string& file) {
-  kelvidor::Console console;
+  ConfigBlock config;
   try {
-    kelvidor::load_configuration(file);
-  } catch (const kelvidor::FatalError& error) {
+    config = load_configuration(file);
+  } catch (const FatalError& error) {
     // Exactly the bytes kelvidor would print before it stops.
-    console.print(error.what());
+    (void)cfg::write_standard_output(error.what());
     return kBadInput;
   }
-  (void)std::printf("%s: usable configuration data\n", file.c_str());
-  return kOk;
+  // Legal but almost never meant: said, and the file still counts as usable.
+  for (const std::string& warning : cfg::config_warnings(config)) {
+    (void)std::fprintf(stderr, "kelvidor-cfg: warning: %s: %s\n", file.c_str(), warning.c_str());
+  }
+  return cfg::write_standard_output(file + ": usable configuration data\n") ? kOk : kBadInput;
 }
 
-}  // namespace
-
-namespace {
+// CLI11 takes a word that names no command for a stray argument; say what it is.
+bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
+  if (argc < 2 || argv[1][0] == '-') return false;
+  const std::string word = argv[1];
+  std::vector<std::string> names;
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+    if (sub->get_name() == word) return false;
+    names.push_back(sub->get_name());
+  }
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
+  }
+  (void)std::fprintf(stderr,
+                     "kelvidor-cfg: unknown command '%s'; the commands are %s\n"
+                     "Run with --help for more information.\n",
+                     word.c_str(), list.c_str());
+  return true;
+}
 
 int run_tool(int argc, char** argv) {
   CLI::App app{
       "Writes, reads and checks KELVIDOR configuration files.\n"
-      "Exit status: 0 ok, 1 bad input, 2 usage error.",
+      "Exit status: 0 ok, 1 bad input or a file that cannot be read or written, "
+      "2 usage error.",
       "kelvidor-cfg"};
-  app.set_version_flag("--version", "kelvidor-cfg " KELVIDOR_VERSION);
+  app.set_version_flag("-V,--version", "kelvidor-cfg " KELVIDOR_VERSION);
   app.require_subcommand(1);
+  app.footer(
+      "Examples:\n"
+      "  kelvidor-cfg init book.toml                write the default settings\n"
+      "  kelvidor-cfg compile book.toml -o VRX.CFG  make the configuration file\n"
+      "  kelvidor-cfg check VRX.CFG                 load it as kelvidor does\n"
+      "  kelvidor-cfg dump VRX.CFG                  print it as settings");
 
   std::string init_file;
   bool force = false;
-  CLI::App* init = app.add_subcommand("init", "Write a commented settings file with defaults");
+  CLI::App* init = app.add_subcommand("init", "Write a commented settings file with the defaults");
   init->add_option("FILE", init_file, "where to write it (standard output when left out)");
   init->add_flag("--force", force, "replace an existing FILE");
 
@@ -138,19 +145,25 @@ int run_tool(int argc, char** argv) {
   dump->add_option("FILE", dump_file, "the configuration file")->required();
 
   std::string check_file;
-  CLI::App* check =
-      app.add_subcommand("check", "Load a configuration file exactly as kelvidor does");
+  CLI::App* check = app.add_subcommand(
+      "check", "Load a configuration file exactly as kelvidor does; warn about odd settings");
   check->add_option("FILE", check_file, "the configuration file")->required();
 
   for (CLI::App* sub : {init, compile, dump, check}) {
-    sub->set_version_flag("--version", "kelvidor-cfg " KELVIDOR_VERSION);
+    sub->set_version_flag("-V,--version", "kelvidor-cfg " KELVIDOR_VERSION);
   }
 
+  if (names_unknown_command(app, argc, argv)) return kUsage;
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     const int status = app.exit(error);
-    return status == 0 ? kOk : kUsage;
+    if (status != 0) return kUsage;
+    // Help and version text went to std::cout; a lost one is an error like any other.
+    std::cout.flush();
+    if (!std::cout)
+      return refuse(std::string("cannot write standard output: ") + std::strerror(errno));
+    return kOk;
   }
 
   if (*init) return run_init(init_file, force);

@@ -1,189 +1,134 @@
-#include "settings.hpp"
-
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
 #include "config/attributes.hpp"
+#include "config/config_fields.hpp"
 #include "config/config_layout.hpp"
+#include "config_docs.hpp"
+#include "defaults.hpp"
+#include "settings_compiler.hpp"
+#include "settings_text.hpp"
+#include "settings_warnings.hpp"
+#include "settings_writer.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor::cfg {
 namespace {
 
-std::string codes_of(const AttributeSet& set) {
-  std::string letters;
-  for (unsigned char c : set.codes) {
-    if (c == 0) break;
-    letters.push_back(static_cast<char>(c));
-  }
-  return letters;
-}
+using test_support::ConfigBuilder;
 
-// What find_attribute can reach: for each letter code, the first entry that has it,
-// in table order, up to the first 0 code.
-std::vector<AttributeEntry> reachable(const ConfigBlock& config) {
-  std::vector<AttributeEntry> entries;
-  for (const AttributeEntry& entry : config.attribute_table) {
-    if (entry.code == 0) break;
-    if (find_attribute(config, entry.code) == &entry - config.attribute_table.data()) {
-      entries.push_back(entry);
-    }
-  }
-  return entries;
-}
-
-// The fields as the program reads them: the reachable part of the attribute table, the
-// codes of each set up to the first 0, the switches by their meaning, the third
-// lead-in only when there is a second.
-void expect_same_reading(const ConfigBlock& a, const ConfigBlock& b) {
-  const std::vector<AttributeEntry> entries_a = reachable(a);
-  const std::vector<AttributeEntry> entries_b = reachable(b);
-  ASSERT_EQ(entries_a.size(), entries_b.size());
-  for (std::size_t i = 0; i < entries_a.size(); ++i) {
-    EXPECT_EQ(entries_a[i].code, entries_b[i].code) << "entry " << i;
-    EXPECT_EQ(entries_a[i].on_sequence, entries_b[i].on_sequence) << i;
-    EXPECT_EQ(entries_a[i].off_sequence, entries_b[i].off_sequence) << i;
-  }
-  for (std::size_t i = 0; i < 9; ++i) {
-    EXPECT_EQ(codes_of(a.toc_entry_attributes[i]), codes_of(b.toc_entry_attributes[i])) << i;
-    EXPECT_EQ(codes_of(a.heading_attributes[i]), codes_of(b.heading_attributes[i])) << i;
-    EXPECT_EQ(a.level_styles[i].separator, b.level_styles[i].separator) << i;
-    EXPECT_EQ(a.level_styles[i].style, b.level_styles[i].style) << i;
-  }
-  EXPECT_EQ(codes_of(a.toc_page_heading_attributes), codes_of(b.toc_page_heading_attributes));
-  EXPECT_EQ(codes_of(a.figure_list_page_heading_attributes),
-            codes_of(b.figure_list_page_heading_attributes));
-  EXPECT_EQ(codes_of(a.table_list_page_heading_attributes),
-            codes_of(b.table_list_page_heading_attributes));
-  EXPECT_EQ(codes_of(a.figure_caption_attributes), codes_of(b.figure_caption_attributes));
-  EXPECT_EQ(codes_of(a.table_caption_attributes), codes_of(b.table_caption_attributes));
-  EXPECT_EQ(a.toc_depth, b.toc_depth);
-  EXPECT_EQ(a.toc_indent != 0, b.toc_indent != 0);
-  EXPECT_EQ(a.toc_full_number != 0, b.toc_full_number != 0);
-  EXPECT_EQ(a.chapter_page_numbering == 1, b.chapter_page_numbering == 1);
-  EXPECT_EQ(a.figures_by_chapter == 1, b.figures_by_chapter == 1);
-  EXPECT_EQ(a.tables_by_chapter == 1, b.tables_by_chapter == 1);
-  EXPECT_EQ(a.toc_lines_per_page, b.toc_lines_per_page);
-  EXPECT_EQ(a.figure_list_lines_per_page, b.figure_list_lines_per_page);
-  EXPECT_EQ(a.table_list_lines_per_page, b.table_list_lines_per_page);
-  EXPECT_EQ(a.toc_text_column, b.toc_text_column);
-  EXPECT_EQ(a.figure_number_suffix, b.figure_number_suffix);
-  EXPECT_EQ(a.table_number_suffix, b.table_number_suffix);
-  EXPECT_EQ(a.toc_page_heading, b.toc_page_heading);
-  EXPECT_EQ(a.figure_list_page_heading, b.figure_list_page_heading);
-  EXPECT_EQ(a.table_list_page_heading, b.table_list_page_heading);
-  EXPECT_EQ(a.figure_label, b.figure_label);
-  EXPECT_EQ(a.table_label, b.table_label);
-  EXPECT_EQ(a.line_end, b.line_end);
-  EXPECT_EQ(a.lead_in_1, b.lead_in_1);
-  EXPECT_EQ(a.lead_in_2, b.lead_in_2);
-  if (a.lead_in_2 != 0) {
-    EXPECT_EQ(a.lead_in_3, b.lead_in_3);
-  }
-  EXPECT_EQ(b.signature, kConfigSignature);
-}
-
-Block compile_or_fail(const std::string& text) {
+ConfigBytes compile_or_fail(const std::string& text) {
   const CompileResult result = compile_settings(text, "s.toml");
   EXPECT_TRUE(result.block.has_value());
   for (const std::string& error : result.errors) ADD_FAILURE() << error;
-  return result.block.value_or(Block{});
+  return result.block.value_or(ConfigBytes{});
 }
 
-void set_codes(AttributeSet& set, std::string_view letters) {
-  for (std::size_t i = 0; i < letters.size(); ++i) set.codes[i] = static_cast<unsigned char>(letters[i]);
-}
-
-// Every field away from its default, with odd values where the format allows them.
-ConfigBlock unusual_config() {
-  ConfigBlock config;
-  for (std::size_t i = 0; i < config.attribute_table.size(); ++i) {
-    const auto code = static_cast<unsigned char>(i % 2 == 0 ? 'A' + i : 'z' - i);
-    config.attribute_table[i] = {code, std::string(1, static_cast<char>(0x80 + i)) + "\"\\",
-                                 "off" + std::to_string(i)};
-  }
-  config.attribute_table[3].on_sequence = "\x1b[1;31;4mX";                     // fills its 10 bytes
-  config.attribute_table[3].off_sequence = "\x01\x02\x7f\xff\t\n\r\b\f\x1a!";  // all 11
-  for (std::size_t i = 0; i < 9; ++i) {
-    set_codes(config.toc_entry_attributes[i], std::string(i % 6 + 1, 'A'));
-    set_codes(config.heading_attributes[i], i == 8 ? "ACEGIy" : "y");
-    config.level_styles[i] = {static_cast<unsigned char>(i == 0 ? 0xB7 : '-' + i),
-                              static_cast<NumberStyle>(i < 5 ? 4 - i : 0x70 + i)};
-  }
-  config.level_styles[8].style = static_cast<NumberStyle>(-3);
-  set_codes(config.toc_page_heading_attributes, "C");
-  set_codes(config.figure_list_page_heading_attributes, "Ew");
-  set_codes(config.table_list_page_heading_attributes, "GGGGGG");
-  set_codes(config.figure_caption_attributes, "I");
-  set_codes(config.table_caption_attributes, "KAy");
-  config.toc_depth = -32768;
-  config.toc_indent = 2;
-  config.toc_full_number = -1;
-  config.chapter_page_numbering = 1;
-  config.figures_by_chapter = 2;  // on only when exactly 1, so this reads as off
-  config.tables_by_chapter = 1;
-  config.toc_lines_per_page = 32767;
-  config.figure_list_lines_per_page = 7;
-  config.table_list_lines_per_page = -9;
-  config.toc_text_column = 300;
-  config.figure_number_suffix = 0xE9;
-  config.table_number_suffix = '"';
-  config.toc_page_heading = std::string(80, '=');
-  config.figure_list_page_heading = "Figures \\ and \"quotes\"";
-  config.table_list_page_heading =
-      "\x1b"
-      "Tables\x9b";
-  config.figure_label = std::string(25, 'F');
-  config.table_label = "Tab.";
-  config.line_end = "\n\r";
-  config.lead_in_1 = '\\';
-  config.lead_in_2 = 0x7F;
-  config.lead_in_3 = '"';
+ConfigBlock resolved(ConfigBlock config) {
+  resolve_attribute_sets(config);
   return config;
 }
 
 TEST(KelvidorCfg, InitCompileDumpCompileGivesTheSameBytes) {
-  const std::string init = write_settings(default_config(), "# defaults\n");
-  const Block first = compile_or_fail(init);
+  const ConfigBytes first = compile_or_fail(init_settings());
   const std::string dumped = write_settings(decode_config_block(first), "");
-  const Block second = compile_or_fail(dumped);
+  const ConfigBytes second = compile_or_fail(dumped);
   EXPECT_EQ(first, second);
-  // The defaults are a working configuration: a signature and resolvable sets.
-  ConfigBlock loaded = decode_config_block(first);
+  // init writes exactly the defaults of the table, and they are a working configuration.
+  EXPECT_EQ(decode_config_block(first), default_config());
   EXPECT_TRUE(has_config_signature(first));
-  EXPECT_NO_THROW(resolve_attribute_sets(loaded));
-  EXPECT_EQ(loaded.lead_in_1, '.');
-  EXPECT_EQ(loaded.line_end, "\r\n");
+  EXPECT_NO_THROW(resolved(decode_config_block(first)));
 }
 
-TEST(KelvidorCfg, DumpOfEveryFieldAwayFromItsDefaultCompilesToTheSameReading) {
-  const Block original = encode_config_block(unusual_config());
-  const ConfigBlock decoded = decode_config_block(original);
-  const std::string dumped = write_settings(decoded, "");
-  const Block compiled = compile_or_fail(dumped);
-  expect_same_reading(decoded, decode_config_block(compiled));
-  // The odd switch values come back as what they mean.
-  EXPECT_EQ(decode_config_block(compiled).toc_indent, 1);
-  EXPECT_EQ(decode_config_block(compiled).figures_by_chapter, 0);
+// Random configurations of every kind the compiler accepts, odd table entries and
+// switch values included: dump and compile again must read the same.
+TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
+  std::mt19937 random(2026);  // NOLINT(cert-msc32-c,cert-msc51-cpp): repeatable failures
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  for (int round = 0; round < 200; ++round) {
+    const ConfigBlock decoded =
+        decode_config_block(encode_config_block(test_support::random_config(below)));
+    const std::string dumped = write_settings(decoded, "");
+    const CompileResult result = compile_settings(dumped, "dump.toml");
+    ASSERT_TRUE(result.block.has_value()) << ::testing::PrintToString(result.errors) << dumped;
+    const ConfigBlock original = resolved(decoded);
+    const ConfigBlock compiled = resolved(decode_config_block(*result.block));
+    ASSERT_EQ(first_difference(original, compiled), "") << dumped;
+  }
+}
+
+TEST(KelvidorCfg, SwitchesAreWrittenByWhatTheyMean) {
+  ConfigBuilder odd;
+  odd.set(&ConfigBlock::toc_indent, 2).set(&ConfigBlock::figures_by_chapter, 2);
+  odd.set(&ConfigBlock::tables_by_chapter, 1);
+  const ConfigBlock compiled =
+      decode_config_block(compile_or_fail(write_settings(odd.unresolved(), "")));
+  EXPECT_EQ(compiled.toc_indent, 1);          // on whenever not 0
+  EXPECT_EQ(compiled.figures_by_chapter, 0);  // on only when exactly 1
+  EXPECT_EQ(compiled.tables_by_chapter, 1);
+  EXPECT_TRUE(same_meaning(odd.build(), resolved(compiled)));
+}
+
+TEST(KelvidorCfg, SameMeaningNamesTheFirstFieldTheProgramTellsApart) {
+  const ConfigBlock base = ConfigBuilder().build();
+  struct Case {
+    const char* what;
+    void (*change)(ConfigBlock&);
+    std::string difference;
+  };
+  const Case cases[] = {
+      {"nothing", [](ConfigBlock&) {}, ""},
+      {"a switch in another value of the same meaning", [](ConfigBlock& c) { c.toc_indent = 7; },
+       ""},
+      {"an exactly-one switch off in another way", [](ConfigBlock& c) { c.figures_by_chapter = 2; },
+       ""},
+      {"an exactly-one switch turned on", [](ConfigBlock& c) { c.figures_by_chapter = 1; },
+       "figures_by_chapter"},
+      {"the second lead-in", [](ConfigBlock& c) { c.lead_in_2 = 0; }, "lead_in_2"},
+      {"the level 3 style",
+       [](ConfigBlock& c) { c.level_styles[2].style = NumberStyle::UpperRoman; },
+       "level_styles (level 3)"},
+      {"an attribute that no set names",
+       [](ConfigBlock& c) { c.attribute_table[1].on_sequence = "x"; }, ""},
+      {"the sequence a set resolves to",
+       [](ConfigBlock& c) { c.attribute_table[0].off_sequence = "x"; },
+       "toc_entry_attributes (level 1)"},
+      {"a text", [](ConfigBlock& c) { c.line_end = "\n"; }, "line_end"},
+  };
+  for (const Case& c : cases) {
+    ConfigBlock changed = base;
+    c.change(changed);
+    EXPECT_EQ(first_difference(base, changed), c.difference) << c.what;
+  }
+  // The third lead-in counts only with a second one.
+  ConfigBlock one = base;
+  one.lead_in_2 = 0;
+  ConfigBlock other = one;
+  other.lead_in_3 = '%';
+  EXPECT_TRUE(same_meaning(one, other));
 }
 
 TEST(KelvidorCfg, DumpLeavesOutWhatTheProgramNeverReaches) {
-  ConfigBlock config;
-  config.attribute_table[0] = {'B', "<b>", "</b>"};
-  config.attribute_table[1] = {'1', "<1>", "</1>"};    // not a letter: never found
-  config.attribute_table[2] = {'B', "<b2>", "</b2>"};  // a repeat: never found
-  config.attribute_table[3] = {'U', "<u>", "</u>"};
-  config.attribute_table[5] = {'X', "<x>", "</x>"};  // after the end of the table
-  set_codes(config.heading_attributes[0], "UB");
-  config.lead_in_1 = '#';
-  config.lead_in_3 = '%';  // never consulted without a second lead-in character
-  const std::string dumped = write_settings(config, "");
-  ConfigBlock compiled = decode_config_block(compile_or_fail(dumped));
-  resolve_attribute_sets(compiled);
+  ConfigBuilder builder;
+  builder.no_attributes()
+      .attribute('B', "<b>", "</b>")
+      .attribute('1', "<1>", "</1>")    // not a letter: never found
+      .attribute('B', "<b2>", "</b2>")  // a repeat: never found
+      .attribute('U', "<u>", "</u>");
+  builder.edit().attribute_table[5] = {'X', "<x>", "</x>"};  // after the end of the table
+  builder.codes(&ConfigBlock::heading_attributes, 1, "UB");
+  builder.set(&ConfigBlock::lead_in_2, 0).set(&ConfigBlock::lead_in_3, '%');  // never consulted
+  const std::string dumped = write_settings(builder.unresolved(), "");
+  const ConfigBlock compiled = resolved(decode_config_block(compile_or_fail(dumped)));
   const AttributeSet& set = compiled.heading_attributes[0];
-  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[0])].on_sequence, "<u>");
-  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[1])].on_sequence, "<b>");
+  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[0])].on_sequence,
+            "<u>");
+  EXPECT_EQ(compiled.attribute_table[static_cast<unsigned char>(set.entries[1])].on_sequence,
+            "<b>");
   EXPECT_EQ(find_attribute(compiled, 'X'), kNoAttribute);
   EXPECT_EQ(compiled.attribute_table[2].code, 0);
   EXPECT_EQ(compiled.lead_in_3, 0);
@@ -193,100 +138,19 @@ TEST(KelvidorCfg, EncoderWritesEachFieldWhereTheDecoderReadsIt) {
   // A fixed seed, so that a failure can be repeated.
   std::mt19937 random(1136);  // NOLINT(cert-msc32-c,cert-msc51-cpp)
   for (int round = 0; round < 20; ++round) {
-    Block noise;
+    ConfigBytes noise;
     for (unsigned char& byte : noise) byte = static_cast<unsigned char>(random());
     const ConfigBlock decoded = decode_config_block(noise);
-    const Block encoded = encode_config_block(decoded);
-    expect_same_reading(decoded, decode_config_block(encoded));
+    const ConfigBytes encoded = encode_config_block(decoded);
+    ConfigBlock again = decode_config_block(encoded);
+    EXPECT_EQ(again.signature, kConfigSignature);
+    again.signature = decoded.signature;
+    EXPECT_EQ(again, decoded);
     EXPECT_TRUE(has_config_signature(encoded));
     // Bytes nothing reads are written as 0.
-    for (std::size_t offset : {0u, 1u, 700u, 747u, 786u, 805u, 1109u, 1132u, 1135u}) {
-      EXPECT_EQ(encoded[offset], 0) << offset;
-    }
-  }
-}
-
-// Random configurations of every kind the compiler accepts, odd table entries and
-// switch values included: dump and compile again must read the same.
-TEST(KelvidorCfg, DumpOfRandomConfigurationsCompilesToTheSameReading) {
-  std::mt19937 random(2026);  // NOLINT(cert-msc32-c,cert-msc51-cpp): repeatable failures
-  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
-  auto bytes = [&](std::size_t most) {
-    std::string text(below(most + 1), ' ');
-    for (char& c : text) c = static_cast<char>(1 + below(255));
-    return text;
-  };
-  const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
-  for (int round = 0; round < 200; ++round) {
-    ConfigBlock config;
-    std::string codes;
-    const std::size_t entries = below(16);
-    for (std::size_t i = 0; i < entries; ++i) {
-      // Now and then a digit or a repeated code, which no set can reach.
-      auto code = static_cast<unsigned char>(letters[below(letters.size())]);
-      if (below(8) == 0) code = '7';
-      config.attribute_table[i] = {code, bytes(10), bytes(11)};
-      if (code != '7' && codes.find(static_cast<char>(code)) == std::string::npos) {
-        codes.push_back(static_cast<char>(code));
-      }
-    }
-    auto random_set = [&](AttributeSet& set) {
-      if (codes.empty()) return;
-      const std::size_t count = below(7);
-      for (std::size_t i = 0; i < count; ++i) set.codes[i] = static_cast<unsigned char>(codes[below(codes.size())]);
-    };
-    for (std::size_t i = 0; i < 9; ++i) {
-      random_set(config.toc_entry_attributes[i]);
-      random_set(config.heading_attributes[i]);
-      config.level_styles[i] = {static_cast<unsigned char>(below(256)),
-                                static_cast<NumberStyle>(below(256))};
-    }
-    for (AttributeSet* set :
-         {&config.toc_page_heading_attributes, &config.figure_list_page_heading_attributes,
-          &config.table_list_page_heading_attributes, &config.figure_caption_attributes,
-          &config.table_caption_attributes}) {
-      random_set(*set);
-    }
-    for (std::int16_t* field :
-         {&config.toc_depth, &config.toc_indent, &config.toc_full_number,
-          &config.chapter_page_numbering, &config.figures_by_chapter, &config.tables_by_chapter,
-          &config.toc_lines_per_page, &config.figure_list_lines_per_page,
-          &config.table_list_lines_per_page, &config.toc_text_column}) {
-      *field = static_cast<std::int16_t>(below(4) == 0 ? below(3) : random());
-    }
-    for (unsigned char* field : {&config.figure_number_suffix, &config.table_number_suffix,
-                                 &config.lead_in_2, &config.lead_in_3}) {
-      *field = static_cast<unsigned char>(below(256));
-    }
-    config.lead_in_1 = static_cast<unsigned char>(1 + below(255));
-    config.toc_page_heading = bytes(80);
-    config.figure_list_page_heading = bytes(80);
-    config.table_list_page_heading = bytes(80);
-    config.figure_label = bytes(25);
-    config.table_label = bytes(25);
-    config.line_end = bytes(2);
-
-    const ConfigBlock decoded = decode_config_block(encode_config_block(config));
-    const std::string dumped = write_settings(decoded, "");
-    const CompileResult result = compile_settings(dumped, "dump.toml");
-    ASSERT_TRUE(result.block.has_value()) << ::testing::PrintToString(result.errors) << dumped;
-    ConfigBlock compiled = decode_config_block(*result.block);
-    expect_same_reading(decoded, compiled);
-    // Every set resolves to entries with the same sequences as in the original.
-    ConfigBlock original = decoded;
-    resolve_attribute_sets(original);
-    resolve_attribute_sets(compiled);
-    for (std::size_t i = 0; i < 9; ++i) {
-      for (std::size_t k = 0; k < 5; ++k) {
-        const std::int8_t a = original.heading_attributes[i].entries[k];
-        const std::int8_t b = compiled.heading_attributes[i].entries[k];
-        ASSERT_EQ(a == kNoAttribute, b == kNoAttribute);
-        if (a == kNoAttribute) break;
-        EXPECT_EQ(original.attribute_table[static_cast<unsigned char>(a)].on_sequence,
-                  compiled.attribute_table[static_cast<unsigned char>(b)].on_sequence);
-        EXPECT_EQ(original.attribute_table[static_cast<unsigned char>(a)].off_sequence,
-                  compiled.attribute_table[static_cast<unsigned char>(b)].off_sequence);
-      }
+    for (const layout::Gap& gap : layout::kUnreadGaps) {
+      for (std::size_t at = gap.offset; at < gap.offset + gap.size; ++at)
+        EXPECT_EQ(encoded[at], 0) << at;
     }
   }
 }
@@ -297,25 +161,109 @@ TEST(KelvidorCfg, TextsReadEveryByteBack) {
   EXPECT_EQ(quote_bytes("a\"b\\c\x1b\x7f\xff\r\n"), "\"a\\\"b\\\\c\\u001B\\u007F\\u00FF\\r\\n\"");
   for (std::size_t at = 0; at < all.size(); at += 80) {
     const std::string piece = all.substr(at, 80);
-    const Block block = compile_or_fail(
+    const ConfigBytes block = compile_or_fail(
         "[markers]\nlead_in_1 = \".\"\n[listings]\n"
         "toc_page_heading = " +
         quote_bytes(piece) + "\n");
     EXPECT_EQ(decode_config_block(block).toc_page_heading, piece);
   }
   // Written without escapes, a character up to U+00FF is its byte as well.
-  const Block latin = compile_or_fail("[markers]\nlead_in_1 = \"\xc2\xa7\"\n");
+  const ConfigBytes latin = compile_or_fail("[markers]\nlead_in_1 = \"\xc2\xa7\"\n");
   EXPECT_EQ(decode_config_block(latin).lead_in_1, 0xA7);
 }
 
-TEST(KelvidorCfg, KeysLeftOutAreZero) {
-  const ConfigBlock config = decode_config_block(compile_or_fail("[markers]\nlead_in_1 = \"#\"\n"));
-  EXPECT_EQ(config.lead_in_1, '#');
-  EXPECT_EQ(config.lead_in_2, 0);
-  EXPECT_EQ(config.toc_depth, 0);
-  EXPECT_EQ(config.attribute_table[0].code, 0);
-  EXPECT_EQ(config.level_styles[8].separator, 0);
-  EXPECT_EQ(config.line_end, "");
+TEST(KelvidorCfg, KeysLeftOutTakeTheirDefaults) {
+  // Only the required key: everything else is what init writes.
+  ConfigBlock expected = default_config();
+  expected.lead_in_1 = '#';
+  EXPECT_EQ(decode_config_block(compile_or_fail("[markers]\nlead_in_1 = \"#\"\n")), expected);
+
+  // A level or a part of a level left out takes the default too.
+  const ConfigBlock levels = decode_config_block(compile_or_fail(
+      "[markers]\nlead_in_1 = \".\"\n[levels]\nlevel_styles = [{ style = \"upper_roman\" }]\n"));
+  EXPECT_EQ(levels.level_styles[0], (LevelStyle{'.', NumberStyle::UpperRoman}));
+  EXPECT_EQ(levels.level_styles[1], default_config().level_styles[1]);
+
+  // With an attribute table of their own, the sets left out are empty: the default
+  // sets name the default codes.
+  const ConfigBlock own = decode_config_block(
+      compile_or_fail("[markers]\nlead_in_1 = \".\"\n[attributes]\n"
+                      "attribute_table = [{ code = \"I\", on_sequence = \"<i>\" }]\n"
+                      "figure_caption_attributes = \"I\"\n"));
+  EXPECT_EQ(own.attribute_table[0], (AttributeEntry{'I', "<i>", ""}));
+  EXPECT_EQ(own.attribute_table[1].code, 0);
+  EXPECT_EQ(own.heading_attributes[0], AttributeSet{});
+  EXPECT_EQ(own.toc_entry_attributes[0], AttributeSet{});
+  EXPECT_EQ(own.figure_caption_attributes, ConfigBuilder::set_of("I"));
+  EXPECT_EQ(own.toc_depth, default_config().toc_depth);
+}
+
+TEST(KelvidorCfg, WarnsAboutSettingsAlmostNeverMeant) {
+  EXPECT_EQ(config_warnings(default_config()), std::vector<std::string>{});
+  struct Case {
+    const char* what;
+    void (*change)(ConfigBlock&);
+    std::vector<std::string> warnings;
+  };
+  const Case cases[] = {
+      {"depth 0",
+       [](ConfigBlock& c) { c.toc_depth = 0; },
+       {"toc.toc_depth = 0: the table of contents lists no heading"}},
+      {"negative depth",
+       [](ConfigBlock& c) { c.toc_depth = -1; },
+       {"toc.toc_depth = -1: the table of contents lists no heading"}},
+      {"depth 1", [](ConfigBlock& c) { c.toc_depth = 1; }, {}},
+      {"three lines",
+       [](ConfigBlock& c) { c.figure_list_lines_per_page = 3; },
+       {"pages.figure_list_lines_per_page = 3: a page of 3 lines or fewer holds little more than "
+        "its heading"}},
+      {"four lines", [](ConfigBlock& c) { c.table_list_lines_per_page = 4; }, {}},
+      {"empty line end",
+       [](ConfigBlock& c) { c.line_end.clear(); },
+       {"listings.line_end = \"\": the lines of the listing files run together"}},
+      {"label ending in a digit",
+       [](ConfigBlock& c) { c.table_label = "Tab2"; },
+       {"tables.table_label = \"Tab2\": its last character runs into the number in the list"}},
+      {"label ending in a blank or a letter", [](ConfigBlock& c) { c.figure_label = "Fig. "; }, {}},
+      {"suffix a digit",
+       [](ConfigBlock& c) { c.figure_number_suffix = '0'; },
+       {"figures.figure_number_suffix = \"0\": it runs into the number of the caption"}},
+      {"suffix a letter",
+       [](ConfigBlock& c) { c.table_number_suffix = 'a'; },
+       {"tables.table_number_suffix = \"a\": it runs into the number of the caption"}},
+      {"all at once",
+       [](ConfigBlock& c) {
+         c.toc_depth = 0;
+         c.toc_lines_per_page = 1;
+         c.line_end.clear();
+       },
+       {"toc.toc_depth = 0: the table of contents lists no heading",
+        "pages.toc_lines_per_page = 1: a page of 3 lines or fewer holds little more than its "
+        "heading",
+        "listings.line_end = \"\": the lines of the listing files run together"}},
+  };
+  for (const Case& c : cases) {
+    ConfigBlock config = default_config();
+    c.change(config);
+    EXPECT_EQ(config_warnings(config), c.warnings) << c.what;
+  }
+}
+
+// The generated tables of docs/configuration.md are what the table of fields says.
+TEST(KelvidorCfg, DocumentationTablesAreCurrent) {
+  const std::string path = std::string(KELVIDOR_SOURCE_DIR) + "/docs/configuration.md";
+  std::ifstream in(path, std::ios::binary);
+  const std::string document(std::istreambuf_iterator<char>(in), {});
+  const std::optional<std::string> regenerated = regenerate_docs(document);
+  ASSERT_TRUE(regenerated.has_value()) << path << " lacks its generated-part markers";
+  EXPECT_EQ(*regenerated, document)
+      << "run: build/dev/tools/kelvidor-cfg/config_docs docs/configuration.md";
+  // Every key of the settings is in it, with its default.
+  for (const ConfigField& field : kConfigFields) {
+    if (field.group.empty()) continue;
+    EXPECT_NE(document.find("| `" + std::string(field.name) + "` |"), std::string::npos)
+        << field.name;
+  }
 }
 
 TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
@@ -397,11 +345,11 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
       {"seven codes", lead + table + "toc_page_heading_attributes = \"BBBBBBB\"\n",
        "s.toml:5:31: error: attributes.toc_page_heading_attributes names 7 codes; at most 6 fit"},
       {"ten levels of styles", lead + "[levels]\nlevel_styles = [{},{},{},{},{},{},{},{},{},{}]\n",
-       "s.toml:4:16: error: levels.level_styles has 10 entries; there are only nine levels"},
+       "s.toml:4:16: error: levels.level_styles has 10 entries; there are only 9 levels"},
       {"ten levels of sets",
        lead + "[attributes]\ntoc_entry_attributes = [\"\",\"\",\"\",\"\","
               "\"\",\"\",\"\",\"\",\"\",\"\"]\n",
-       "s.toml:4:24: error: attributes.toc_entry_attributes has 10 entries; there are only nine "
+       "s.toml:4:24: error: attributes.toc_entry_attributes has 10 entries; there are only 9 "
        "levels"},
       {"style name", lead + "[levels]\nlevel_styles = [{ style = \"roman\" }]\n",
        "s.toml:4:27: error: levels.level_styles (level 1) style \"roman\" is not decimal, "
@@ -414,8 +362,8 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
        "s.toml:2:1: error: markers.lead_in_1 is required: every marker begins with it"},
       {"no first lead-in", "[toc]\ntoc_depth = 1\n",
        "s.toml:1:1: error: markers.lead_in_1 is required: every marker begins with it"},
-      {"third lead-in without a second", lead + "lead_in_3 = \"x\"\n",
-       "s.toml:3:13: error: markers.lead_in_3 is set but lead_in_2 is empty, so it would never "
+      {"third lead-in without a second", lead + "lead_in_2 = \"\"\nlead_in_3 = \"x\"\n",
+       "s.toml:4:13: error: markers.lead_in_3 is set but lead_in_2 is empty, so it would never "
        "be used"},
   };
   for (const Case& c : cases) {
@@ -442,6 +390,21 @@ TEST(KelvidorCfg, ReportsEveryErrorOfAFileInItsOrder) {
                 "s.toml:4:13: error: toc.toc_depth must be an integer, not a boolean",
                 "s.toml:5:1: error: markers.lead_in_1 is required: every marker begins with it",
                 "s.toml:6:13: error: markers.lead_in_2 must be a string, not an integer"}));
+}
+
+// The complete example in the documentation is the example book's settings.
+TEST(KelvidorCfg, DocumentationExampleIsTheExampleBooksSettings) {
+  auto read = [](const std::string& name) {
+    std::ifstream in(std::string(KELVIDOR_SOURCE_DIR) + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string document = read("docs/configuration.md");
+  const std::size_t begin = document.find("```toml\n");
+  ASSERT_NE(begin, std::string::npos);
+  const std::size_t end = document.find("```\n", begin + 8);
+  ASSERT_NE(end, std::string::npos);
+  const std::string example = document.substr(begin + 8, end - begin - 8);
+  EXPECT_EQ(compile_or_fail(example), compile_or_fail(read("examples/VRX.toml")));
 }
 
 }  // namespace

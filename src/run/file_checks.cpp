@@ -1,0 +1,138 @@
+#include "run/file_checks.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+// What the system says about a name, links followed.
+struct Found {
+  bool exists = false;
+  mode_t mode = 0;
+  std::pair<dev_t, ino_t> id{};
+};
+
+// Throws `message` with the name when the name cannot be looked up for any reason but
+// its absence.
+Found look_up(const std::string& name, const char* message) {
+  struct stat status {};
+  if (::stat(name.c_str(), &status) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return {};
+    throw FatalError(format_message(message, name.c_str()));
+  }
+  return {true, status.st_mode, {status.st_dev, status.st_ino}};
+}
+
+// Names that differ only in "." and ".." parts or doubled slashes name one file.
+std::string normal_name(const std::string& name) {
+  return std::filesystem::path(name).lexically_normal().string();
+}
+
+struct Output {
+  std::string name;
+  std::string role;  // for the message when two outputs are one file
+  const char* open_message;
+  Found found;
+};
+
+}  // namespace
+
+void check_run_files(const Options& options, const std::vector<DocumentLine>& documents) {
+  // The inputs, in the order in which a clash names them.
+  std::unordered_map<std::string, const std::string*> input_names;
+  std::map<std::pair<dev_t, ino_t>, const std::string*> input_ids;
+  const auto add_input = [&](const std::string& name, const Found& found) {
+    input_names.try_emplace(normal_name(name), &name);
+    if (found.exists) input_ids.try_emplace(found.id, &name);
+  };
+  // Both were read already, so only a failing system could deny them now.
+  add_input(options.control_file,
+            look_up(options.control_file, messages::kControlFileReadError));
+  add_input(options.config_file, look_up(options.config_file, messages::kUnableToReadConfigFile));
+  std::vector<Found> found_documents;
+  found_documents.reserve(documents.size());
+  for (const DocumentLine& document : documents) {
+    found_documents.push_back(look_up(document.input_name, messages::kUnableToOpenInputFile));
+    add_input(document.input_name, found_documents.back());
+  }
+
+  std::vector<Output> outputs;
+  outputs.reserve(documents.size() + 4);
+  for (const DocumentLine& document : documents) {
+    outputs.push_back({document.output_name, "the copy of " + document.input_name,
+                       messages::kUnableToOpenOutputFile, {}});
+  }
+  const std::string& control = options.control_file;
+  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents",
+                     messages::kUnableToOpenTocFile, {}});
+  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures",
+                     messages::kUnableToOpenFigureListFile, {}});
+  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables",
+                     messages::kUnableToOpenTableListFile, {}});
+  if (options.symbol_listing) {
+    outputs.push_back({*options.symbol_listing, "the symbol listing",
+                       messages::kUnableToOpenSymbolFile, {}});
+  }
+
+  std::unordered_map<std::string, const Output*> output_names;
+  std::map<std::pair<dev_t, ino_t>, const Output*> output_ids;
+  for (Output& output : outputs) {
+    output.found = look_up(output.name, output.open_message);
+    const std::string name = normal_name(output.name);
+    // A device such as /dev/null or /dev/full keeps nothing that could be lost.
+    const bool has_id = output.found.exists && !S_ISCHR(output.found.mode);
+
+    const std::string* input = nullptr;
+    if (const auto it = input_names.find(name); it != input_names.end()) input = it->second;
+    if (const auto it = input_ids.find(output.found.id); input == nullptr && has_id &&
+                                                         it != input_ids.end()) {
+      input = it->second;
+    }
+    if (input != nullptr) {
+      throw FatalError(
+          format_message(messages::kOutputIsInput, output.name.c_str(), input->c_str()));
+    }
+
+    const Output* earlier = nullptr;
+    if (const auto it = output_names.find(name); it != output_names.end()) earlier = it->second;
+    if (const auto it = output_ids.find(output.found.id); earlier == nullptr && has_id &&
+                                                          it != output_ids.end()) {
+      earlier = it->second;
+    }
+    if (earlier != nullptr) {
+      throw FatalError(format_message(messages::kOutputWrittenTwice, output.name.c_str(),
+                                      earlier->role.c_str(), output.role.c_str()));
+    }
+    output_names.try_emplace(name, &output);
+    if (has_id) output_ids.try_emplace(output.found.id, &output);
+  }
+
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const char* name = documents[i].input_name.c_str();
+    if (!found_documents[i].exists) {
+      throw FatalError(format_message(messages::kUnableToOpenInputFile, name));
+    }
+    if (!S_ISREG(found_documents[i].mode)) {
+      throw FatalError(format_message(messages::kInputNotRegular, name));
+    }
+  }
+
+  for (const Output& output : outputs) {
+    if (output.found.exists && S_ISDIR(output.found.mode)) {
+      throw FatalError(format_message(output.open_message, output.name.c_str()));
+    }
+  }
+}
+
+}  // namespace kelvidor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <vector>
+
+#include "run/command_line.hpp"
+#include "run/control_file.hpp"
+
+namespace kelvidor {
+
+// Checks, before any file is created, that the run can lose nothing, in this order:
+//  1. no output (each document's copy in control-file order, the table of contents,
+//     the lists of figures and of tables, the symbol listing) is an input (the control
+//     file, the configuration, a document) or another output: by name, and by device
+//     and inode when the file exists (a character device such as /dev/null holds
+//     nothing and may take any number of outputs);
+//  2. every document exists and is a regular file, or a link to one;
+//  3. no output is a folder.
+// The first problem throws FatalError with its message.
+void check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
+
+}  // namespace kelvidor

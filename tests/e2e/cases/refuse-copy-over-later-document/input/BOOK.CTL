@@ -1,0 +1,2 @@
+CH9.DOC
+CH9.APN

@@ -1,0 +1,2 @@
+my doc.txt
+my other.txt

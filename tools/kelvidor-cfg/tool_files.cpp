@@ -1,0 +1,84 @@
+#include "tool_files.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "common/fatal_error.hpp"
+#include "common/file.hpp"
+
+namespace kelvidor::cfg {
+
+namespace {
+
+constexpr FileMessages kReading{"kelvidor-cfg: cannot read %s: %s\n",
+                                "kelvidor-cfg: cannot read %s: %s\n"};
+constexpr FileMessages kWriting{"kelvidor-cfg: cannot write %s: %s\n",
+                                "kelvidor-cfg: cannot write %s: %s\n"};
+
+bool same_inode(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+std::string overwrite_reason(const std::string& output, const std::string& input) {
+  return "output file " + output + " would overwrite input file " + input;
+}
+
+}  // namespace
+
+std::optional<std::string> read_whole_file(const std::string& name) {
+  try {
+    File file = File::open_for_reading(name, kReading);
+    std::string text = file.read_all();
+    file.close();
+    return text;
+  } catch (const FatalError& error) {
+    (void)std::fputs(error.what(), stderr);
+    return std::nullopt;
+  }
+}
+
+bool write_whole_file(const std::string& name, std::string_view bytes) {
+  try {
+    File file = File::create(name, kWriting);
+    file.write(bytes);
+    file.close();
+    return true;
+  } catch (const FatalError& error) {
+    (void)std::fputs(error.what(), stderr);
+    return false;
+  }
+}
+
+bool write_standard_output(std::string_view bytes) {
+  // Straight to the descriptor: nothing is held back in a buffer that could fail later.
+  if (std::fflush(stdout) == 0 && write_to_descriptor(1, bytes)) return true;
+  (void)std::fprintf(stderr, "kelvidor-cfg: cannot write standard output: %s\n",
+                     std::strerror(errno));
+  return false;
+}
+
+std::string same_file_reason(const std::string& output, const std::string& input) {
+  if (output == input) return overwrite_reason(output, input);
+  struct stat out_stat {};
+  struct stat in_stat {};
+  if (::stat(output.c_str(), &out_stat) == 0 && ::stat(input.c_str(), &in_stat) == 0 &&
+      same_inode(out_stat, in_stat)) {
+    return overwrite_reason(output, input);
+  }
+  return "";
+}
+
+std::string same_as_standard_output(const std::string& input) {
+  struct stat out_stat {};
+  struct stat in_stat {};
+  if (::fstat(1, &out_stat) == 0 && S_ISREG(out_stat.st_mode) &&
+      ::stat(input.c_str(), &in_stat) == 0 && same_inode(out_stat, in_stat)) {
+    return "standard output would overwrite input file " + input;
+  }
+  return "";
+}
+
+}  // namespace kelvidor::cfg

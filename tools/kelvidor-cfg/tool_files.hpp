@@ -1,0 +1,28 @@
+#pragma once
+
+// The files kelvidor-cfg reads and writes. Every failure is reported with the
+// system's reason, as "kelvidor-cfg: cannot read NAME: REASON".
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvidor::cfg {
+
+// The whole file, or nullopt after the message on standard error.
+std::optional<std::string> read_whole_file(const std::string& name);
+
+// Creates or empties the file and writes the bytes; false after the message.
+bool write_whole_file(const std::string& name, std::string_view bytes);
+
+// Writes the bytes to standard output and flushes it; false after the message.
+bool write_standard_output(std::string_view bytes);
+
+// The reason to refuse writing `output` when that is the file `input` (by name, or by
+// device and inode, so also through a link), or "" when they are different files.
+std::string same_file_reason(const std::string& output, const std::string& input);
+
+// The same when the output is standard output.
+std::string same_as_standard_output(const std::string& input);
+
+}  // namespace kelvidor::cfg
