@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """Installs a build into a scratch DESTDIR and runs the installed programs there.
 
-usage: check_install.py BUILD_DIR SOURCE_DIR BUILT_KELVIDOR PROGRAM...
+usage: check_install.py BUILD_DIR SOURCE_DIR BUILT_KELVIDOR VERSION PROGRAM...
 
 Checks that `cmake --install` puts the programs, the manual pages, the guides and the
 example book with its settings into the GNU directories under /usr, and that the
-installed kelvidor, run on a copy of the installed example book, writes exactly what
-the built kelvidor writes for the book in the source tree.
+installed programs tell the project's version, and that the installed kelvidor, run
+on a copy of the installed example book, writes exactly what the built kelvidor
+writes for the book in the source tree.
 """
 
 import filecmp
@@ -37,9 +38,9 @@ def book_outputs(kelvidor, folder):
 
 
 def main(argv):
-    if len(argv) < 5:
+    if len(argv) < 6:
         raise SystemExit(__doc__)
-    build, source, built_kelvidor, programs = argv[1], argv[2], argv[3], argv[4:]
+    build, source, built_kelvidor, version, programs = argv[1], argv[2], argv[3], argv[4], argv[5:]
     failures = []
     with tempfile.TemporaryDirectory(prefix="kelvidor-install-") as work:
         destdir = os.path.join(work, "root")
@@ -64,6 +65,11 @@ def main(argv):
             path = os.path.join(usr, "bin", program)
             if os.path.exists(path) and not os.access(path, os.X_OK):
                 failures.append("not executable: /usr/bin/" + program)
+            elif os.path.exists(path):
+                told = run([path, "--version"], cwd=work)
+                if told.returncode != 0 or told.stdout != ("%s %s\n" % (program, version)).encode():
+                    failures.append("/usr/bin/%s --version: status %d, %r" %
+                                    (program, told.returncode, told.stdout))
 
         for page in sorted(glob.glob(os.path.join(source, "docs/man/*.[1-9]"))):
             name = os.path.basename(page)
