@@ -111,11 +111,16 @@ struct DocumentLine {
   Location location;
 };
 
+// A byte of a document, for a place that is turned into a line and column only when
+// a finding needs it: most books need few, and a clean book none.
+struct Site {
+  std::size_t document = 0;
+  std::uint64_t offset = 0;
+};
+
 // One name after a marker.
 struct NameUse {
-  std::size_t document = 0;
-  std::uint64_t offset = 0;  // of its first byte
-  Location location;         // filled in when its document is done
+  Site site;                 // of its first byte
   std::string written;       // as it stands in the document
   std::string key;           // as the symbol table has it
   bool definition = false;
@@ -123,17 +128,17 @@ struct NameUse {
   bool entered = false;        // a definition the table took
 };
 
-// A finding whose place is still a byte offset in the document being scanned.
-struct PendingDiagnostic {
-  Diagnostic diagnostic;
-  std::uint64_t offset = 0;
-};
+// The place-holder in a message for the place of `Found::message_site`.
+constexpr char kSiteMark = '\x01';
 
 // A finding with what orders it: the control file first, then the documents in their
-// order, each by line and column.
+// order, each by line and column. Places in documents are sites until resolved.
 struct Found {
   std::size_t rank = 0;  // 0: control file or configuration; 1 + i: document i
   Diagnostic diagnostic;
+  std::optional<Site> site;
+  std::vector<std::optional<Site>> note_sites;  // one per note
+  std::optional<Site> message_site;
 };
 
 class BookChecker;
@@ -184,12 +189,21 @@ class BookChecker {
   std::vector<DocumentLine> read_control_file();
   void check_output_names(const std::vector<DocumentLine>& documents);
   void check_document(std::size_t index, const DocumentLine& line);
-  void resolve_document(std::size_t index, std::span<const unsigned char> bytes,
-                        std::size_t first_use);
+  // Turns the sites of the findings into lines and columns, reading each document
+  // that has one again.
+  void resolve_sites();
   void check_names();
 
   void add(std::size_t rank, Diagnostic diagnostic) {
-    found_.push_back({rank, std::move(diagnostic)});
+    found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt});
+  }
+  Found& add_at(const Site& site, Diagnostic diagnostic) {
+    found_.push_back({site.document + 1, std::move(diagnostic), site, {}, std::nullopt});
+    return found_.back();
+  }
+  static void add_note(Found& found, const Site& site, std::string message) {
+    found.diagnostic.notes.push_back({{}, std::move(message)});
+    found.note_sites.emplace_back(site);
   }
   static Diagnostic make(const Rule& rule, Location location, std::string message,
                          std::string symbol = "") {
@@ -210,7 +224,6 @@ class BookChecker {
   NullSink null_sink_;
   Listings listings_{null_sink_, null_sink_, null_sink_};
   std::vector<Found> found_;
-  std::vector<PendingDiagnostic> pending_;
   std::vector<NameUse> uses_;
   std::vector<std::string> document_names_;
   Summary summary_;
@@ -222,8 +235,8 @@ class BookChecker {
 
 void DocumentObserver::warn(const Rule& rule, std::uint64_t offset, std::string message,
                             std::string symbol) {
-  book_.pending_.push_back(
-      {BookChecker::make(rule, {}, std::move(message), std::move(symbol)), offset});
+  book_.add_at({document_, offset},
+               BookChecker::make(rule, {}, std::move(message), std::move(symbol)));
 }
 
 void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last,
@@ -327,8 +340,7 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
 void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
   check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
   NameUse use;
-  use.document = document_;
-  use.offset = name_start_;
+  use.site = {document_, name_start_};
   for (std::uint64_t at = name_start_; at < offset; ++at) {
     use.written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
   }
@@ -494,7 +506,6 @@ void BookChecker::check_document(std::size_t index, const DocumentLine& line) {
   state_.input_file_name = line.name;
   state_.output_file_name = output_file_name(line.name);
 
-  const std::size_t first_use = uses_.size();
   DocumentObserver observer(*this, index, file.bytes());
   DocumentStreams streams(state_);
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_);
@@ -503,27 +514,45 @@ void BookChecker::check_document(std::size_t index, const DocumentLine& line) {
   scanner.scan_open_document();
   streams.close_document_streams();
   observer.finish();
-  resolve_document(index, file.bytes(), first_use);
 }
 
-void BookChecker::resolve_document(std::size_t index, std::span<const unsigned char> bytes,
-                                   std::size_t first_use) {
-  std::vector<std::uint64_t> offsets;
-  for (const PendingDiagnostic& pending : pending_) offsets.push_back(pending.offset);
-  for (std::size_t i = first_use; i < uses_.size(); ++i) offsets.push_back(uses_[i].offset);
-  LineIndex lines(bytes);
-  const std::vector<LinePosition> positions = lines.locate_all(offsets);
-  const std::string& name = document_names_[index];
-  std::size_t next = 0;
-  for (PendingDiagnostic& pending : pending_) {
-    const LinePosition& position = positions[next++];
-    pending.diagnostic.location = {name, position.line, position.column};
-    add(index + 1, std::move(pending.diagnostic));
+void BookChecker::resolve_sites() {
+  std::vector<std::vector<std::uint64_t>> offsets(document_names_.size());
+  const auto want = [&offsets](const std::optional<Site>& site) {
+    if (site) offsets[site->document].push_back(site->offset);
+  };
+  for (const Found& found : found_) {
+    want(found.site);
+    want(found.message_site);
+    for (const std::optional<Site>& site : found.note_sites) want(site);
   }
-  pending_.clear();
-  for (std::size_t i = first_use; i < uses_.size(); ++i) {
-    const LinePosition& position = positions[next++];
-    uses_[i].location = {name, position.line, position.column};
+  std::vector<std::map<std::uint64_t, LinePosition>> positions(document_names_.size());
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if (offsets[i].empty()) continue;
+    // Read again: the document is not kept in memory between its scan and here.
+    const BookFile file = BookFile::open(document_names_[i], true);
+    LineIndex lines(file.bytes());
+    const std::vector<LinePosition> found = lines.locate_all(offsets[i]);
+    for (std::size_t j = 0; j < found.size(); ++j) positions[i][offsets[i][j]] = found[j];
+  }
+  const auto location = [&](const Site& site) {
+    const LinePosition& position = positions[site.document][site.offset];
+    return Location{document_names_[site.document], position.line, position.column};
+  };
+  for (Found& found : found_) {
+    if (found.site) found.diagnostic.location = location(*found.site);
+    for (std::size_t i = 0; i < found.note_sites.size(); ++i) {
+      if (found.note_sites[i]) found.diagnostic.notes[i].location = location(*found.note_sites[i]);
+    }
+    if (found.message_site) {
+      const Location at = location(*found.message_site);
+      std::string& message = found.diagnostic.message;
+      const std::size_t mark = message.find(kSiteMark);
+      if (mark != std::string::npos) {
+        message.replace(mark, 1, at.file + ":" + std::to_string(at.line) + ":" +
+                                     std::to_string(at.column));
+      }
+    }
   }
 }
 
@@ -547,27 +576,29 @@ void BookChecker::check_names() {
       continue;
     }
     if (!use.in_table_then) {
-      add(use.document + 1,
-          make(rules::kNoRoom, use.location,
-               "no room for symbol " + in_quotes(use.written) + ": the symbol table holds " +
-                   std::to_string(symbols_->capacity()) + " symbols, and this one stays undefined",
-               use.written));
+      add_at(use.site,
+             make(rules::kNoRoom, {},
+                  "no room for symbol " + in_quotes(use.written) + ": the symbol table holds " +
+                      std::to_string(symbols_->capacity()) +
+                      " symbols, and this one stays undefined",
+                  use.written));
       continue;
     }
     const NameUse& first = uses_[first_definition.at(use.key)];
     const bool collides = upper(use.written) != upper(first.written);
-    Diagnostic diagnostic =
-        collides ? make(rules::kNameCollision, use.location,
+    Found& found = add_at(
+        use.site,
+        collides ? make(rules::kNameCollision, {},
                         "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
-                            ", the symbol of " + in_quotes(first.written) + ", which is defined already",
+                            ", the symbol of " + in_quotes(first.written) +
+                            ", which is defined already",
                         use.written)
-                 : make(rules::kDuplicateSymbol, use.location,
+                 : make(rules::kDuplicateSymbol, {},
                         "symbol " + in_quotes(use.written) +
                             " is defined again; the first definition counts",
-                        use.written);
-    diagnostic.notes.push_back(
-        {first.location, "the first definition of " + in_quotes(first.written) + ", which counts"});
-    add(use.document + 1, std::move(diagnostic));
+                        use.written));
+    add_note(found, first.site,
+             "the first definition of " + in_quotes(first.written) + ", which counts");
   }
 
   std::unordered_map<std::string, std::optional<std::size_t>> suggestions;
@@ -578,38 +609,40 @@ void BookChecker::check_names() {
       auto [entry, added] = suggestions.try_emplace(upper(use.written));
       if (added) entry->second = closest_name(use.written, defined_names);
       std::string message = "undefined symbol " + in_quotes(use.written);
-      if (entry->second) message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
-      add(use.document + 1, make(rules::kUndefinedSymbol, use.location, message, use.written));
+      if (entry->second) {
+        message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
+      }
+      add_at(use.site, make(rules::kUndefinedSymbol, {}, message, use.written));
       continue;
     }
     const NameUse& first = uses_[definition->second];
     if (upper(use.written) != upper(first.written)) {
-      Diagnostic diagnostic =
-          make(rules::kNameCollision, use.location,
-               "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
-                   " and refers to " + in_quotes(first.written),
-               use.written);
-      diagnostic.notes.push_back({first.location, in_quotes(first.written) + " is defined here"});
-      add(use.document + 1, std::move(diagnostic));
+      Found& found = add_at(use.site, make(rules::kNameCollision, {},
+                                           "name " + in_quotes(use.written) + " is cut to " +
+                                               in_quotes(use.key) + " and refers to " +
+                                               in_quotes(first.written),
+                                           use.written));
+      add_note(found, first.site, in_quotes(first.written) + " is defined here");
     }
     if (!use.in_table_then) {
       ++summary_.forward_references;
-      const Location& at = first.location;
-      add(use.document + 1,
-          make(rules::kForwardReference, use.location,
-               "forward reference to " + in_quotes(use.written) + ", defined later at " + at.file +
-                   ":" + std::to_string(at.line) + ":" + std::to_string(at.column) +
-                   ": kelvidor processes " + document_names_[use.document] + " a second time",
+      Found& found = add_at(
+          use.site,
+          make(rules::kForwardReference, {},
+               "forward reference to " + in_quotes(use.written) + ", defined later at " +
+                   kSiteMark + ": kelvidor processes " + document_names_[use.site.document] +
+                   " a second time",
                use.written));
+      found.message_site = first.site;
     }
   }
 
   for (const std::size_t i : defined_uses) {
     const NameUse& use = uses_[i];
     if (referenced.count(use.key) != 0) continue;
-    add(use.document + 1, make(rules::kUnusedSymbol, use.location,
-                               "symbol " + in_quotes(use.written) + " is defined and never referenced",
-                               use.written));
+    add_at(use.site, make(rules::kUnusedSymbol, {},
+                          "symbol " + in_quotes(use.written) + " is defined and never referenced",
+                          use.written));
   }
   summary_.symbols = symbols_->size();
 }
@@ -625,6 +658,7 @@ CheckResult BookChecker::run() {
     for (const DocumentLine& document : documents) document_names_.push_back(document.name);
     for (std::size_t i = 0; i < documents.size(); ++i) check_document(i, documents[i]);
     check_names();
+    resolve_sites();
     summary_.pages = 1 + page_increments_;
   }
   std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
