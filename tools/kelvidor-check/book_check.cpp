@@ -508,7 +508,8 @@ void BookChecker::check_document(std::size_t index, const DocumentLine& line) {
 
   DocumentObserver observer(*this, index, file.bytes());
   DocumentStreams streams(state_);
-  MarkerScanner scanner(state_, config_, streams, *symbols_, listings_);
+  MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
+                        options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits);
   scanner.set_observer(&observer);
   streams.open_memory_input(file.bytes());
   scanner.scan_open_document();
