@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Runs the worked examples of the documentation through the real programs.
 
-usage: run_examples.py KELVIDOR KELVIDOR_CFG SOURCE_DIR MARKDOWN... [--show]
+usage: run_examples.py KELVIDOR KELVIDOR_CFG KELVIDOR_CHECK SOURCE_DIR MARKDOWN... [--show]
+(KELVIDOR_CHECK may be "-" when it was not built; its examples then fail)
 
 An example starts with the comment line
 
@@ -17,12 +18,15 @@ the reader):
     kelvidor:control            the control file BOOK.CTL (default: the documents in
                                 the order shown, one a line)
     kelvidor:command            the command, e.g. "kelvidor BOOK.CTL SYMBOLS.LST/O"
-                                (default "kelvidor BOOK.CTL")
+                                (default "kelvidor BOOK.CTL"), or kelvidor-check
     kelvidor:output [NAME]      a file the run writes, exactly (default CH1.APN)
     kelvidor:console            what the run prints on standard output, less the
                                 sign-on, the room report and the progress lines
     kelvidor:passes             the progress lines, one a line, without the blanks
                                 that align the name ("Pass 1, file CH1.DOC")
+    kelvidor:stdout             what kelvidor-check prints on standard output, exactly
+    kelvidor:stderr             what the program prints on standard error, exactly
+                                (without this block it must print nothing there)
     kelvidor:status             the exit status (default 0)
 
 "excerpt" after the name of an input or output means the block is a part of the file,
@@ -169,9 +173,10 @@ def merged_settings(base_text, override_text):
 
 def run_example(example, base, tools, source, show):
     """Returns a list of failures (empty when the example holds)."""
-    kelvidor, cfg = tools
+    kelvidor, cfg, check = tools
     failures = []
-    if not any(role in ("output", "console", "passes") for role, _, _, _ in example.blocks):
+    if not any(role in ("output", "console", "passes", "stdout", "stderr")
+               for role, _, _, _ in example.blocks):
         return ["shows no output, console or progress lines to compare"]
     with tempfile.TemporaryDirectory(prefix="kelvidor-doc-") as work:
         book = example.options.get("book")
@@ -220,16 +225,18 @@ def run_example(example, base, tools, source, show):
         if control is not None:
             with open(os.path.join(work, "BOOK.CTL"), "wb") as f:
                 f.write(control)
-        if command[0] != "kelvidor":
-            return ["the command must start with kelvidor: %r" % command]
+        programs = {"kelvidor": kelvidor, "kelvidor-check": check}
+        if programs.get(command[0], "-") == "-":
+            return ["the command must start with kelvidor or a built kelvidor-check: %r" % command]
 
-        result = subprocess.run([kelvidor] + command[1:], cwd=work, capture_output=True,
-                                timeout=TIMEOUT_SECONDS)
+        result = subprocess.run([programs[command[0]]] + command[1:], cwd=work,
+                                capture_output=True, timeout=TIMEOUT_SECONDS)
         console = result.stdout
         header_end = console.find(b"\n\n")
         console = PROGRESS.sub(b"", console[header_end + 2:] if header_end >= 0 else console)
         if show:
             print("=== %s: status %d" % (example.where(), result.returncode))
+            print("--- stderr\n" + encode(result.stderr))
             print("--- console\n" + encode(console))
             print("--- passes\n" + progress_lines(result.stdout))
             for name in sorted(os.listdir(work)):
@@ -238,13 +245,18 @@ def run_example(example, base, tools, source, show):
                         print("--- %s\n%s" % (name, encode(f.read())))
         if result.returncode != status:
             failures.append("exit status %d, expected %d" % (result.returncode, status))
-        if result.stderr:
+        if result.stderr and not any(role == "stderr" for role, _, _, _ in example.blocks):
             failures.append("standard error: %r" % result.stderr)
         passes = progress_lines(result.stdout)
         for role, words, text, line in example.blocks:
             if role == "passes":
                 if passes != text:
                     failures.append("line %d: the progress lines are\n%s" % (line, passes))
+            elif role in ("stdout", "stderr"):
+                actual = result.stdout if role == "stdout" else result.stderr
+                if actual != decode(text):
+                    stream = "output" if role == "stdout" else "error"
+                    failures.append("line %d: standard %s is\n%s" % (line, stream, encode(actual)))
             elif role == "console":
                 if console != decode(text):
                     failures.append("line %d: the console shows\n%s" % (line, encode(console)))
@@ -269,19 +281,20 @@ def run_example(example, base, tools, source, show):
 def main(argv):
     show = "--show" in argv
     args = [a for a in argv[1:] if a != "--show"]
-    if len(args) < 4:
+    if len(args) < 5:
         raise SystemExit(__doc__)
-    kelvidor, cfg, source = (os.path.abspath(a) for a in args[:3])
+    kelvidor, cfg, source = (os.path.abspath(a) for a in (args[0], args[1], args[3]))
+    check = args[2] if args[2] == "-" else os.path.abspath(args[2])
     count = 0
     failed = 0
-    for doc in args[3:]:
+    for doc in args[4:]:
         base, examples = parse(doc)
         if not examples:
             print("%s: no examples" % doc)
             failed += 1
         for example in examples:
             count += 1
-            failures = run_example(example, base, (kelvidor, cfg), source, show)
+            failures = run_example(example, base, (kelvidor, cfg, check), source, show)
             if failures:
                 failed += 1
                 print("FAIL %s" % example.where())

@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Builds the Debian package of a build with CPack and checks what it says and holds.
 
-usage: check_deb.py BUILD_DIR VERSION MAINTAINER
+usage: check_deb.py BUILD_DIR VERSION MAINTAINER SOURCE_DIR PROGRAM...
 
 Checks the control fields (name, the project's version, maintainer, description,
 dependencies that dpkg-shlibdeps computed) with `dpkg-deb --info` and the files with
-`dpkg-deb --contents`.
+`dpkg-deb --contents`: every program and every manual page of docs/man among them.
 """
 
 import glob
@@ -19,9 +19,9 @@ TIMEOUT_SECONDS = 300
 
 
 def main(argv):
-    if len(argv) != 4:
+    if len(argv) < 6:
         raise SystemExit(__doc__)
-    build, version, maintainer = argv[1], argv[2], argv[3]
+    build, version, maintainer, source, programs = argv[1], argv[2], argv[3], argv[4], argv[5:]
     failures = []
     with tempfile.TemporaryDirectory(prefix="kelvidor-deb-") as work:
         made = subprocess.run(["cpack", "--config", os.path.join(build, "CPackConfig.cmake"),
@@ -59,12 +59,13 @@ def main(argv):
         contents = subprocess.run(["dpkg-deb", "--contents", package], capture_output=True,
                                   text=True, check=True).stdout
         paths = {line.split()[-1] for line in contents.splitlines() if line}
-        for path in ("./usr/bin/kelvidor", "./usr/bin/kelvidor-cfg",
-                     "./usr/share/man/man1/kelvidor.1.gz", "./usr/share/man/man1/kelvidor-cfg.1.gz",
-                     "./usr/share/doc/kelvidor/README.md", "./usr/share/doc/kelvidor/authoring.md",
-                     "./usr/share/doc/kelvidor/examples/book/BOOK.CTL",
-                     "./usr/share/doc/kelvidor/examples/book/VRX.CFG",
-                     "./usr/share/doc/kelvidor/examples/book/VRX.toml"):
+        pages = [os.path.basename(p) for p in glob.glob(os.path.join(source, "docs/man/*.[1-9]"))]
+        wanted = ["./usr/bin/" + p for p in programs]
+        wanted += ["./usr/share/man/man%s/%s.gz" % (p[-1], p) for p in pages]
+        wanted += ["./usr/share/doc/kelvidor/" + n for n in
+                   ("README.md", "authoring.md", "examples/book/BOOK.CTL",
+                    "examples/book/VRX.CFG", "examples/book/VRX.toml")]
+        for path in wanted:
             if path not in paths:
                 failures.append("not in the package: " + path)
         outside = sorted(p for p in paths if not p.startswith("./usr/") and p != "./")
