@@ -15,6 +15,7 @@
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "listings/toc.hpp"
+#include "support/config_builder.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
@@ -79,24 +80,19 @@ std::string make_document(const char* name, bool markers) {
   return path;
 }
 
+// The defaults of kelvidor-cfg init, with plain contents entries and page headings,
+// two levels of contents and figures by chapter.
 ConfigBlock bench_config() {
-  ConfigBlock config;
-  config.attribute_table[0] = {'B', "\x1b[1m", "\x1b[22m"};
-  config.heading_attributes[0].entries[0] = 0;
-  for (LevelStyle& style : config.level_styles) style = {'.', NumberStyle::Decimal};
-  config.toc_depth = 2;
-  config.toc_indent = 1;
-  config.toc_full_number = 1;
-  config.toc_lines_per_page = 60;
-  config.figure_list_lines_per_page = 60;
-  config.table_list_lines_per_page = 60;
-  config.figures_by_chapter = 1;
-  config.figure_label = "Figure";
-  config.figure_number_suffix = ':';
-  config.line_end = "\r\n";
-  config.lead_in_1 = '.';
-  config.lead_in_2 = '.';
-  return config;
+  return test_support::ConfigBuilder()
+      .codes(&ConfigBlock::toc_entry_attributes, 1, "")
+      .set(&ConfigBlock::toc_depth, 2)
+      .set(&ConfigBlock::figures_by_chapter, 1)
+      .set(&ConfigBlock::toc_page_heading, "")
+      .set(&ConfigBlock::figure_list_page_heading, "")
+      .set(&ConfigBlock::table_list_page_heading, "")
+      .set(&ConfigBlock::table_label, "")
+      .set(&ConfigBlock::table_number_suffix, 0)
+      .build();
 }
 
 void process(benchmark::State& bench, const char* input_name, bool markers) {

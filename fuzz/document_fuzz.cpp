@@ -21,6 +21,7 @@
 #include "document/marker_scanner.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
+#include "support/config_builder.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace {
@@ -30,21 +31,20 @@ using namespace kelvidor;
 // The settings that `kelvidor-cfg init` writes, made busier: every number style,
 // chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
 ConfigBlock fixed_configuration() {
-  ConfigBlock config = default_config();
-  for (std::size_t level = 0; level < config.level_styles.size(); ++level) {
-    config.level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
+  test_support::ConfigBuilder builder;
+  for (std::size_t level = 0; level < kLevelCount; ++level) {
+    builder.edit().level_styles[level] = {'.', static_cast<NumberStyle>(level % 5)};
   }
-  config.heading_attributes[0].codes = {'B', 'U', 0, 0, 0, 0};
-  config.figure_caption_attributes.codes = {'U', 0, 0, 0, 0, 0};
-  config.toc_entry_attributes[1].codes = {'B', 0, 0, 0, 0, 0};
-  config.toc_depth = 9;
-  config.chapter_page_numbering = 1;
-  config.figures_by_chapter = 1;
-  config.toc_lines_per_page = 5;
-  config.figure_list_lines_per_page = 4;
-  config.table_list_lines_per_page = 3;
-  resolve_attribute_sets(config);
-  return config;
+  return builder.codes(&ConfigBlock::heading_attributes, 1, "BU")
+      .codes(&ConfigBlock::figure_caption_attributes, "U")
+      .codes(&ConfigBlock::toc_entry_attributes, 2, "B")
+      .set(&ConfigBlock::toc_depth, 9)
+      .set(&ConfigBlock::chapter_page_numbering, 1)
+      .set(&ConfigBlock::figures_by_chapter, 1)
+      .set(&ConfigBlock::toc_lines_per_page, 5)
+      .set(&ConfigBlock::figure_list_lines_per_page, 4)
+      .set(&ConfigBlock::table_list_lines_per_page, 3)
+      .build();
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/fatal_error.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -14,10 +15,7 @@ AttributeEntry entry(unsigned char code, std::string on, std::string off) {
 }
 
 AttributeSet codes(std::string_view letters) {
-  AttributeSet set;
-  for (std::size_t i = 0; i < letters.size() && i < set.codes.size(); ++i)
-    set.codes[i] = static_cast<unsigned char>(letters[i]);
-  return set;
+  return test_support::ConfigBuilder::set_of(letters);
 }
 
 // B and U, then a digit code, a duplicate B, an end marker and a letter after it.

@@ -15,6 +15,7 @@
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "support/scratch_folder.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -26,27 +27,29 @@ using enum ScanState;
 // a full stop; the listings without page headings (their first page is never full)
 // and with the heading text of the contents at column 10.
 ConfigBlock test_config() {
-  ConfigBlock config;
-  config.attribute_table[0] = {'B', "<b>", "</b>"};
-  config.attribute_table[1] = {'I', "<i>", "</i>"};
-  for (AttributeSet& set : config.heading_attributes) set.entries[0] = 0;
-  config.figure_caption_attributes.entries[0] = 1;
-  config.table_caption_attributes.entries[0] = 0;
-  config.table_caption_attributes.entries[1] = 1;
-  for (LevelStyle& style : config.level_styles) style = {'.', NumberStyle::Decimal};
-  config.toc_depth = 9;
-  config.toc_full_number = 1;
-  config.toc_text_column = 10;
-  config.toc_lines_per_page = 200;
-  config.figure_list_lines_per_page = 200;
-  config.table_list_lines_per_page = 200;
-  config.figure_label = "Fig";
-  config.table_label = "Tab";
-  config.figure_number_suffix = ':';
-  config.line_end = "\n";
-  config.lead_in_1 = '<';
-  config.lead_in_2 = '>';
-  return config;
+  test_support::ConfigBuilder builder;
+  builder.no_attributes().attribute('B', "<b>", "</b>").attribute('I', "<i>", "</i>");
+  for (std::size_t level = 1; level <= kLevelCount; ++level) {
+    builder.codes(&ConfigBlock::heading_attributes, level, "B");
+  }
+  return builder.codes(&ConfigBlock::figure_caption_attributes, "I")
+      .codes(&ConfigBlock::table_caption_attributes, "BI")
+      .set(&ConfigBlock::toc_depth, 9)
+      .set(&ConfigBlock::toc_indent, 0)
+      .set(&ConfigBlock::toc_text_column, 10)
+      .set(&ConfigBlock::toc_lines_per_page, 200)
+      .set(&ConfigBlock::figure_list_lines_per_page, 200)
+      .set(&ConfigBlock::table_list_lines_per_page, 200)
+      .set(&ConfigBlock::toc_page_heading, "")
+      .set(&ConfigBlock::figure_list_page_heading, "")
+      .set(&ConfigBlock::table_list_page_heading, "")
+      .set(&ConfigBlock::figure_label, "Fig")
+      .set(&ConfigBlock::table_label, "Tab")
+      .set(&ConfigBlock::table_number_suffix, 0)
+      .set(&ConfigBlock::line_end, "\n")
+      .set(&ConfigBlock::lead_in_1, '<')
+      .set(&ConfigBlock::lead_in_2, '>')
+      .build();
 }
 
 // W characters of leader, as the listings take them.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "common/console.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -19,28 +20,20 @@ void set_capture(RunState& state, const std::string& text) {
 // Decimal levels, running numbers, CR LF line ends; each list with its own heading,
 // heading attributes and page length.
 struct CaptionFixture : ::testing::Test {
-  CaptionFixture() {
-    config.attribute_table[0] = AttributeEntry{'B', "<B>", "</B>"};
-    config.attribute_table[1] = AttributeEntry{'U', "<U>", "</U>"};
-    config.figure_list_page_heading_attributes.entries[0] = 0;
-    config.figure_list_page_heading_attributes.codes[0] = 'B';
-    config.table_list_page_heading_attributes.entries[0] = 1;
-    config.table_list_page_heading_attributes.codes[0] = 'U';
-    for (auto& style : config.level_styles) style = LevelStyle{'.', NumberStyle::Decimal};
-    config.figure_list_page_heading = "FIGURES";
-    config.table_list_page_heading = "TABLES";
-    config.figure_list_lines_per_page = 60;
-    config.table_list_lines_per_page = 60;
-    config.figure_label = "Figure ";
-    config.table_label = "Table ";
-    config.line_end = "\r\n";
-    config.toc_entry_attributes[0].entries[0] = 0;
-    config.toc_entry_attributes[0].codes[0] = 'B';
-  }
-
   Console console = Console::capturing();
   RunState state{console};
-  ConfigBlock config;
+  ConfigBlock config = test_support::ConfigBuilder()
+                           .no_attributes()
+                           .attribute('B', "<B>", "</B>")
+                           .attribute('U', "<U>", "</U>")
+                           .codes(&ConfigBlock::figure_list_page_heading_attributes, "B")
+                           .codes(&ConfigBlock::table_list_page_heading_attributes, "U")
+                           .codes(&ConfigBlock::toc_entry_attributes, 1, "B")
+                           .set(&ConfigBlock::figure_list_page_heading, "FIGURES")
+                           .set(&ConfigBlock::table_list_page_heading, "TABLES")
+                           .set(&ConfigBlock::figure_label, "Figure ")
+                           .set(&ConfigBlock::table_label, "Table ")
+                           .build();
   StringSink toc, figures, tables;
   Listings listings{toc, figures, tables};
 };

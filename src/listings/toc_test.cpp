@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/console.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -32,19 +33,7 @@ AttributeSet attribute_set(std::vector<std::int8_t> entries) {
 // Decimal levels with full stops, indented layout with full numbers, no attributes,
 // CR LF line ends, and a page counter in the middle of a long page.
 struct TocFixture : ::testing::Test {
-  TocFixture() {
-    config.attribute_table[0] = AttributeEntry{'B', "<B>", "</B>"};
-    config.attribute_table[1] = AttributeEntry{'U', "<U>", "</U>"};
-    for (auto& style : config.level_styles) style = LevelStyle{'.', NumberStyle::Decimal};
-    config.toc_depth = 9;
-    config.toc_indent = 1;
-    config.toc_full_number = 1;
-    config.toc_text_column = 8;
-    config.toc_lines_per_page = 60;
-    config.toc_page_heading = "CONTENTS";
-    config.line_end = "\r\n";
-    listings.toc_lines = 10;
-  }
+  TocFixture() { listings.toc_lines = 10; }
 
   std::string entry(Counters counters, const std::string& capture) {
     state.level_counters = counters;
@@ -56,7 +45,13 @@ struct TocFixture : ::testing::Test {
 
   Console console = Console::capturing();
   RunState state{console};
-  ConfigBlock config;
+  ConfigBlock config = test_support::ConfigBuilder()
+                           .no_attributes()
+                           .attribute('B', "<B>", "</B>")
+                           .attribute('U', "<U>", "</U>")
+                           .set(&ConfigBlock::toc_depth, 9)
+                           .set(&ConfigBlock::toc_page_heading, "CONTENTS")
+                           .build();
   StringSink toc, figures, tables;
   Listings listings{toc, figures, tables};
 };

@@ -1,4 +1,5 @@
 #include "numbering/level_number.hpp"
+#include "support/config_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ class FormatLevelNumber : public ::testing::Test {
 
   Console console_ = Console::capturing();
   RunState state_{console_};
-  ConfigBlock config_;
+  ConfigBlock config_ = test_support::ConfigBuilder().build();
 };
 
 TEST_F(FormatLevelNumber, GivesTheTextOfEachStyle) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "common/fatal_error.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -45,7 +46,7 @@ class SymbolListingTest : public ::testing::Test {
   std::string listing_name_;
   Console console_ = Console::capturing();
   RunState state_{console_};
-  ConfigBlock config_;
+  ConfigBlock config_ = test_support::ConfigBuilder().build();
   SymbolTable table_{4};
 };
 

@@ -1,4 +1,5 @@
 #include "symbols/symbol_references.hpp"
+#include "support/config_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +90,7 @@ class ReferenceSymbolTest : public ::testing::Test {
 
   Console console_ = Console::capturing();
   RunState state_{console_};
-  ConfigBlock config_;
+  ConfigBlock config_ = test_support::ConfigBuilder().build();
   SymbolTable table_{2};
 };
 

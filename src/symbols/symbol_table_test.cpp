@@ -12,6 +12,7 @@
 
 #include "common/compare_strings.hpp"
 #include "common/fatal_error.hpp"
+#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -28,7 +29,7 @@ class SymbolTableTest : public ::testing::Test {
 
   Console console_ = Console::capturing();
   RunState state_{console_};
-  ConfigBlock config_;
+  ConfigBlock config_ = test_support::ConfigBuilder().build();
 };
 
 TEST_F(SymbolTableTest, InitReportsTheRoomAndTakesThePool) {
