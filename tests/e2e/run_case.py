@@ -16,8 +16,11 @@ A case folder holds:
   config           optional; lines "TARGET SETTINGS.toml": compile SETTINGS_DIR/SETTINGS.toml
                    with "kelvidor-cfg compile" into TARGET of the temporary folder
   setup            optional bash script run in the temporary folder before the run
-  expected/stdout  the exact bytes printed
-  expected/stderr  optional; the exact bytes on standard error (without it, none)
+  expected/stdout  the exact bytes printed, with @VERSION@ standing for the program's
+                   version (the environment's KELVIDOR_VERSION, which CTest sets from
+                   the project version)
+  expected/stderr  optional; the exact bytes on standard error (without it, none),
+                   with @VERSION@ as in expected/stdout
   expected/status  the exit status, a decimal number and a line feed
   expected/files/  every file the run writes, byte for byte
 
@@ -133,11 +136,21 @@ def prepare(case_dir, settings_dir, kelvidor_cfg, work):
             raise RuntimeError("setup failed:\n" + result.stdout.decode(errors="replace"))
 
 
+def with_version(data):
+    """The expected console bytes with the version put in for @VERSION@."""
+    version = os.environ.get("KELVIDOR_VERSION")
+    if version is None:
+        if b"@VERSION@" in data:
+            raise RuntimeError("an expected file holds @VERSION@, and KELVIDOR_VERSION is unset")
+        return data
+    return data.replace(b"@VERSION@", version.encode())
+
+
 def compare(case_dir, before, after, stdout, stderr, status):
     failures = []
     expected_dir = os.path.join(case_dir, "expected")
 
-    expected_stdout = read_bytes(os.path.join(expected_dir, "stdout"))
+    expected_stdout = with_version(read_bytes(os.path.join(expected_dir, "stdout")))
     if stdout != expected_stdout:
         failures.append(describe_difference("standard output", expected_stdout, stdout))
         failures.append("  actual standard output: %r" % stdout)
@@ -148,7 +161,7 @@ def compare(case_dir, before, after, stdout, stderr, status):
 
     stderr_path = os.path.join(expected_dir, "stderr")
     if os.path.exists(stderr_path):
-        expected_stderr = read_bytes(stderr_path)
+        expected_stderr = with_version(read_bytes(stderr_path))
         if stderr != expected_stderr:
             failures.append(describe_difference("standard error", expected_stderr, stderr))
             failures.append("  actual standard error: %r" % stderr)

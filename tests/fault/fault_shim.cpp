@@ -1,0 +1,172 @@
+// A preloaded library that counts the program's open, read, write, close, fstat and
+// stat calls and makes one of them fail, for the fault-injection test.
+//
+// KELVIDOR_FAULT_LOG   file that gets one line per counted call: the call's number, its
+//                      name, the file's name ("-" for standard output, "=" for standard
+//                      error) and, for open, "w" when it opens for writing; the line of
+//                      the failed call starts with "!"
+// KELVIDOR_FAULT_AT    number of the call to fail (none when unset or 0)
+// KELVIDOR_FAULT_KIND  "error" (the default): the call fails with EIO; "short": a read
+//                      or write of more than one byte moves only half of them, which is
+//                      no failure at all; "truncate": an open succeeds, but the file
+//                      loses its last byte just before it (another program changed it)
+//
+// Only the calls the program makes through the C library count; the dynamic loader's
+// own are not seen. Nothing here may call a counted function except through `real`.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+template <typename F>
+F real(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+using OpenFn = int (*)(const char*, int, ...);
+using ReadFn = ssize_t (*)(int, void*, size_t);
+using WriteFn = ssize_t (*)(int, const void*, size_t);
+using CloseFn = int (*)(int);
+using FstatFn = int (*)(int, struct stat*);
+using StatFn = int (*)(const char*, struct stat*);
+
+struct Shim {
+  bool ready = false;
+  int log = -1;
+  long count = 0;
+  long fail_at = 0;
+  bool short_transfers = false;
+  bool truncate = false;
+  char names[1024][256] = {};
+};
+
+Shim shim;
+
+void start() {
+  if (shim.ready) return;
+  shim.ready = true;
+  const char* at = std::getenv("KELVIDOR_FAULT_AT");
+  shim.fail_at = at != nullptr ? std::strtol(at, nullptr, 10) : 0;
+  const char* kind = std::getenv("KELVIDOR_FAULT_KIND");
+  shim.short_transfers = kind != nullptr && std::strcmp(kind, "short") == 0;
+  shim.truncate = kind != nullptr && std::strcmp(kind, "truncate") == 0;
+  std::strcpy(shim.names[1], "-");
+  std::strcpy(shim.names[2], "=");
+  if (const char* log = std::getenv("KELVIDOR_FAULT_LOG")) {
+    shim.log = real<OpenFn>("open")(log, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC,
+                                    0644);
+  }
+}
+
+const char* name_of(int fd) {
+  start();
+  if (fd >= 0 && fd < 1024 && shim.names[fd][0] != 0) return shim.names[fd];
+  return "?";
+}
+
+// Counts the call and logs it; true when this is the call to fail.
+bool counted(const char* call, const char* name, const char* mode) {
+  start();
+  const long number = ++shim.count;
+  const bool fail = number == shim.fail_at;
+  if (shim.log >= 0) {
+    char line[400];
+    const int length = std::snprintf(line, sizeof line, "%s%ld %s %s %s\n", fail ? "!" : "",
+                                     number, call, name, mode);
+    if (length > 0) {
+      (void)real<WriteFn>("write")(shim.log, line, static_cast<size_t>(length));
+    }
+  }
+  return fail;
+}
+
+}  // namespace
+
+extern "C" {
+
+int open(const char* path, int flags, ...) {
+  mode_t mode = 0;
+  if ((flags & O_CREAT) != 0) {
+    va_list args;
+    va_start(args, flags);
+    mode = static_cast<mode_t>(va_arg(args, int));
+    va_end(args);
+  }
+  const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+  if (counted("open", path, writing ? "w" : "r")) {
+    if (shim.truncate) {
+      struct stat status {};
+      if (real<StatFn>("stat")(path, &status) == 0 && status.st_size > 0) {
+        (void)::truncate(path, status.st_size - 1);
+      }
+    } else if (!shim.short_transfers) {
+      errno = EIO;
+      return -1;
+    }
+  }
+  const int fd = real<OpenFn>("open")(path, flags, mode);
+  if (fd >= 0 && fd < 1024) {
+    (void)std::snprintf(shim.names[fd], sizeof shim.names[fd], "%s", path);
+  }
+  return fd;
+}
+
+ssize_t read(int fd, void* buffer, size_t count) {
+  if (counted("read", name_of(fd), "")) {
+    if (!shim.short_transfers) {
+      errno = EIO;
+      return -1;
+    }
+    if (count > 1) count /= 2;
+  }
+  return real<ReadFn>("read")(fd, buffer, count);
+}
+
+ssize_t write(int fd, const void* buffer, size_t count) {
+  if (counted("write", name_of(fd), "")) {
+    if (!shim.short_transfers) {
+      errno = EIO;
+      return -1;
+    }
+    if (count > 1) count /= 2;
+  }
+  return real<WriteFn>("write")(fd, buffer, count);
+}
+
+int close(int fd) {
+  const bool fail = counted("close", name_of(fd), "") && !shim.short_transfers;
+  if (fd >= 0 && fd < 1024) shim.names[fd][0] = 0;
+  // The descriptor is gone after a close even when it reports an error.
+  const int result = real<CloseFn>("close")(fd);
+  if (fail) {
+    errno = EIO;
+    return -1;
+  }
+  return result;
+}
+
+int fstat(int fd, struct stat* status) {
+  if (counted("fstat", name_of(fd), "") && !shim.short_transfers) {
+    errno = EIO;
+    return -1;
+  }
+  return real<FstatFn>("fstat")(fd, status);
+}
+
+int stat(const char* path, struct stat* status) {
+  if (counted("stat", path, "") && !shim.short_transfers) {
+    errno = EIO;
+    return -1;
+  }
+  return real<StatFn>("stat")(path, status);
+}
+
+}  // extern "C"
