@@ -40,13 +40,15 @@ void BM_DefineThenFindEach(benchmark::State& bench) {
   std::shuffle(lookups.begin(), lookups.end(), std::mt19937(7));  // NOLINT(cert-msc32-c,cert-msc51-cpp)
 
   Console console = Console::capturing();
-  RunState state(console);
-  state.input_file_name = "BENCH.DOC";
-  const ConfigBlock config;
+  const std::string file_name = "BENCH.DOC";
+  const DefinitionSite site{file_name, console};
+  const Numbering numbering;
 
   for (auto _ : bench) {
     SymbolTable table(count);
-    for (const std::string& name : names) table.define_symbol(state, config, name.c_str());
+    for (const std::string& name : names) {
+      table.define_symbol(name.c_str(), SymbolKind::Heading, numbering, false, site);
+    }
     std::size_t found = 0;
     for (const std::string& name : lookups) found += table.find_symbol(name.c_str()) != nullptr;
     if (found != count || !console.captured().empty()) bench.SkipWithError("lost a symbol");
@@ -57,7 +59,9 @@ void BM_DefineThenFindEach(benchmark::State& bench) {
       static_cast<double>(2 * count),
       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   SymbolTable table(count);
-  for (const std::string& name : names) table.define_symbol(state, config, name.c_str());
+  for (const std::string& name : names) {
+    table.define_symbol(name.c_str(), SymbolKind::Heading, numbering, false, site);
+  }
   bench.counters["probes"] = table.mean_probes();
   bench.counters["node_bytes"] = static_cast<double>(sizeof(SymbolNode));
 }

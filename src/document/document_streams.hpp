@@ -42,11 +42,8 @@ class DocumentStreams final : public ByteSink {
     return refill_and_read();
   }
 
-  // Appends to the output, and to capture_text while capturing.
+  // Appends to the output.
   void put_document_byte(unsigned char byte) {
-    if (state_.marker.capturing && state_.capture_length < kCaptureLimit) {
-      state_.capture_text[state_.capture_length++] = byte;
-    }
     out_[out_count_++] = byte;
     if (out_count_ == kBlockSize) write_full_block();
   }
@@ -58,14 +55,8 @@ class DocumentStreams final : public ByteSink {
   std::size_t unread_count() const { return in_count_ - in_pos_; }
   void skip_input(std::size_t n) { in_pos_ += n; }
 
-  // put_document_byte for n bytes in a row, capture included.
+  // put_document_byte for n bytes in a row.
   void put_document_bytes(const unsigned char* bytes, std::size_t n) {
-    if (state_.marker.capturing && state_.capture_length < kCaptureLimit) {
-      const std::size_t room = static_cast<std::size_t>(kCaptureLimit - state_.capture_length);
-      const std::size_t take = n < room ? n : room;
-      std::memcpy(state_.capture_text + state_.capture_length, bytes, take);
-      state_.capture_length = static_cast<std::int16_t>(static_cast<std::size_t>(state_.capture_length) + take);
-    }
     while (n > 0) {
       const std::size_t room = kBlockSize - out_count_;
       const std::size_t take = n < room ? n : room;

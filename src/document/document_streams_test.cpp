@@ -89,23 +89,6 @@ TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
   EXPECT_EQ(read("OUT.APN"), std::string(4095, 'a') + "bc");
 }
 
-TEST_F(DocumentStreamsTest, CapturesAtMostEightyBytesWhileCapturing) {
-  write("IN.DOC", "");
-  name("IN.DOC", "OUT.APN");
-  DocumentStreams streams(state_);
-  streams.open_document_streams();
-  streams.put_document_byte('x');
-  state_.marker.capturing = true;
-  state_.capture_length = 78;
-  for (const char byte : {'1', '2', '3', '4'}) streams.put_document_byte(static_cast<unsigned char>(byte));
-  streams.close_document_streams();
-  EXPECT_EQ(state_.capture_length, 80);
-  EXPECT_EQ(state_.capture_text[78], '1');
-  EXPECT_EQ(state_.capture_text[79], '2');
-  EXPECT_EQ(state_.capture_text[80], 0);
-  EXPECT_EQ(read("OUT.APN"), "x1234");
-}
-
 // The bulk path of the scanner must deliver exactly what the byte path would.
 TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   const std::string bytes = all_bytes(10000);
@@ -113,7 +96,6 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   name("IN.DOC", "OUT.APN");
   DocumentStreams streams(state_);
   streams.open_document_streams();
-  state_.marker.capturing = true;
   std::string delivered;
   std::size_t run = 1;
   for (;;) {
@@ -131,9 +113,6 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   streams.close_document_streams();
   EXPECT_EQ(delivered, bytes);
   EXPECT_EQ(read("OUT.APN"), bytes);
-  EXPECT_EQ(state_.capture_length, 80);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.capture_text), 80),
-            bytes.substr(0, 80));
 }
 
 TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {

@@ -7,16 +7,13 @@
 namespace kelvidor {
 
 ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
-  MarkerState& marker = state_.marker;
+  MarkerState& marker = marker_;
   if (c < '1' || c > '9') {
     // No heading after all: the marker goes back as text and its line is plain text.
     refuse_marker(offset());
     write_held_bytes();
-    streams_.put_document_byte(b);
-    marker.table_caption = false;
-    marker.figure_caption = false;
-    marker.toc_heading = false;
-    marker.capturing = false;
+    put(b);
+    marker.cancel_heading();
     if (c == kFormFeed) count_page();
     return ScanState::ScanText;
   }
@@ -25,24 +22,24 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   if (observer_ != nullptr) observer_->heading(offset(), level);
   marker.heading_level = static_cast<std::int16_t>(level);
   const auto index = static_cast<std::size_t>(level - 1);
-  Counters& counters = state_.level_counters;
+  Counters& counters = state_.numbering.level_counters;
   counters[index] = static_cast<std::int16_t>(counters[index] + 1);
   if (level == 1) {
-    if (config_.chapter_page_numbering == 1) state_.page_number = 1;
-    if (config_.figures_by_chapter == 1) state_.figure_numbers[1] = 0;
-    if (config_.tables_by_chapter == 1) state_.table_numbers[1] = 0;
+    if (config_.chapter_page_numbering == 1) state_.numbering.page_number = 1;
+    if (config_.figures_by_chapter == 1) state_.numbering.figure_numbers[1] = 0;
+    if (config_.tables_by_chapter == 1) state_.numbering.table_numbers[1] = 0;
   }
   for (std::size_t i = index + 1; i < counters.size(); ++i) counters[i] = 0;
 
-  write_attributes_on(config_, streams_, config_.heading_attributes[index]);
+  write_attributes_on(config_, output_, config_.heading_attributes[index]);
   for (std::size_t i = 0; i <= index; ++i) {
-    put_text(format_level_number(state_, config_, static_cast<int>(i)));
+    put_text(level_text(i));
     const unsigned char separator = config_.level_styles[i].separator;
-    if (separator != 0) streams_.put_document_byte(separator);
+    if (separator != 0) put(separator);
   }
   marker.symbol_name_length = 0;
   // The captured heading text starts with the first byte after the number.
-  state_.capture_length = 0;
+  capture_.clear();
   return ScanState::ScanName;
 }
 

@@ -90,10 +90,7 @@ void MarkerScanner::finish_document(ScanState scan_state) {
       // the marker goes back as text and its line is no heading line.
       refuse_marker(streams_.input_offset());
       write_held_bytes();
-      state_.marker.table_caption = false;
-      state_.marker.figure_caption = false;
-      state_.marker.toc_heading = false;
-      state_.marker.capturing = false;
+      marker_.cancel_heading();
       break;
     case ScanState::ScanLeadIn1:
     case ScanState::ScanLeadIn2:
@@ -106,7 +103,7 @@ void MarkerScanner::finish_document(ScanState scan_state) {
       break;
   }
   close_line();
-  state_.capture_length = 0;
+  capture_.clear();
 }
 
 void MarkerScanner::copy_text_run() {
@@ -117,12 +114,12 @@ void MarkerScanner::copy_text_run() {
   const int lead_in_1 = lead_in_1_;
   const int lead_in_2 = lead_in_2_;
   const unsigned char decision_mask = decision_mask_;
-  const bool capturing = state_.marker.capturing;
-  // Outside a captured line, with capture_text already closed and empty, a carriage
-  // return or line feed changes nothing at all, so the run need not stop for them.
+  const bool capturing = marker_.capturing;
+  // Outside a captured line, with the captured text already empty, a carriage return
+  // or line feed changes nothing at all, so the run need not stop for them.
   // That is the common case, and it leaves only half the bytes to look for.
   const bool line_ends_change_nothing =
-      !capturing && state_.capture_length == 0 && state_.capture_text[0] == 0;
+      !capturing && capture_.empty();
   // A lead-in that nothing matches is replaced by a byte that stops the run anyway.
   const auto stop_lead_in =
       static_cast<unsigned char>(lead_in_1 < kTopBit ? lead_in_1 : kFormFeed);
@@ -147,7 +144,7 @@ void MarkerScanner::copy_text_run() {
       continue;
     }
     // A line end outside a heading or caption line writes no entry and no attributes:
-    // finish_line comes down to closing and emptying capture_text, and the run goes on
+    // finish_line comes down to emptying the captured text, and the run goes on
     // through it. A line that is being captured takes the full way.
     if (capturing) break;
     line_ended = true;
@@ -157,11 +154,9 @@ void MarkerScanner::copy_text_run() {
   const auto count = static_cast<std::size_t>(at - start);
   if (count == 0) return;
   // Nothing in the run is captured, so these may come before its bytes are put.
-  if (line_ended) {
-    state_.capture_text[state_.capture_length] = 0;
-    state_.capture_length = 0;
-  }
-  state_.page_number = static_cast<std::int16_t>(state_.page_number + pages);
+  if (line_ended) capture_.clear();
+  state_.numbering.page_number = static_cast<std::int16_t>(state_.numbering.page_number + pages);
+  if (capturing) capture_.add(start, count);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
 }
@@ -181,7 +176,7 @@ ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {
     if (c == kFormFeed) count_page();
     return ScanState::ScanText;
   }
-  streams_.put_document_byte(b);
+  put(b);
   return ScanState::ScanText;
 }
 
@@ -210,42 +205,47 @@ ScanState MarkerScanner::handle_lead_in(unsigned char c, unsigned char b,
   }
   if (c == kFormFeed) count_page();
   write_held_bytes();
-  streams_.put_document_byte(b);
+  put(b);
   return ScanState::ScanText;
 }
 
 const AttributeSet& MarkerScanner::heading_set() const {
   // heading_level is 1 to 9 on every heading line; the clamp only keeps a state built
   // by hand from reading outside the table.
-  const int level = std::clamp<int>(state_.marker.heading_level, 1, 9);
+  const int level = std::clamp<int>(marker_.heading_level, 1, 9);
   return config_.heading_attributes[static_cast<std::size_t>(level - 1)];
 }
 
 void MarkerScanner::close_line() {
-  MarkerState& marker = state_.marker;
-  state_.capture_text[state_.capture_length] = 0;
+  MarkerState& marker = marker_;
   if (!marker.capturing) return;
-  // Cleared first, so that the off-sequences stay out of capture_text.
+  // Cleared first, so that the off-sequences stay out of the captured text.
   marker.capturing = false;
   if (marker.toc_heading) {
-    write_attributes_off(config_, streams_, heading_set());
-    write_toc_entry(state_, config_, listings_);
+    write_attributes_off(config_, output_, heading_set());
+    if (state_.pass_number == 1) {
+      write_toc_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
+    }
   } else if (marker.figure_caption) {
-    write_figure_entry(state_, config_, listings_);
-    write_attributes_off(config_, streams_, config_.figure_caption_attributes);
+    if (state_.pass_number == 1) {
+      write_figure_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
+    }
+    write_attributes_off(config_, output_, config_.figure_caption_attributes);
   } else if (marker.table_caption) {
-    write_table_entry(state_, config_, listings_);
-    write_attributes_off(config_, streams_, config_.table_caption_attributes);
+    if (state_.pass_number == 1) {
+      write_table_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
+    }
+    write_attributes_off(config_, output_, config_.table_caption_attributes);
   } else {
-    write_attributes_off(config_, streams_, heading_set());
+    write_attributes_off(config_, output_, heading_set());
   }
 }
 
 void MarkerScanner::finish_line(unsigned char b) {
-  if (state_.marker.capturing && observer_ != nullptr) observer_->line_closed(offset());
+  if (marker_.capturing && observer_ != nullptr) observer_->line_closed(offset());
   close_line();
-  streams_.put_document_byte(b);
-  state_.capture_length = 0;
+  put(b);
+  capture_.clear();
 }
 
 void MarkerScanner::hold(unsigned char b) {
@@ -255,12 +255,17 @@ void MarkerScanner::hold(unsigned char b) {
 }
 
 void MarkerScanner::write_held_bytes() {
-  for (int i = 0; i < held_.count; ++i) streams_.put_document_byte(held_.bytes[i]);
+  for (int i = 0; i < held_.count; ++i) put(held_.bytes[i]);
   held_.count = 0;
 }
 
+LevelText MarkerScanner::level_text(std::size_t level_index) const {
+  return format_level_number(state_.numbering.level_counters[level_index],
+                             config_.level_styles[level_index].style, *state_.console);
+}
+
 void MarkerScanner::put_text(std::string_view text) {
-  for (const char ch : text) streams_.put_document_byte(static_cast<unsigned char>(ch));
+  for (const char ch : text) put(static_cast<unsigned char>(ch));
 }
 
 void MarkerScanner::put_decimal(int value) {

@@ -5,9 +5,12 @@
 
 #include "common/run_state.hpp"
 #include "config/config_block.hpp"
+#include "document/captured_text.hpp"
 #include "document/document_streams.hpp"
+#include "document/marker_state.hpp"
 #include "document/scan_observer.hpp"
 #include "listings/toc.hpp"
+#include "numbering/level_number.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
@@ -70,6 +73,10 @@ class MarkerScanner {
   void write_held_bytes();
 
   const HeldBytes& held() const { return held_; }
+  MarkerState& marker() { return marker_; }
+  const MarkerState& marker() const { return marker_; }
+  // The heading or caption text captured so far on the current line.
+  std::string_view captured_text() const { return capture_.text(); }
 
   // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
   void set_observer(ScanObserver* observer) { observer_ = observer; }
@@ -79,12 +86,21 @@ class MarkerScanner {
                            ScanState next_state);
   void hold(unsigned char b);
   void write_caption(bool figure);
-  // The end-of-line work before the line-end byte: close capture_text and, on a heading
-  // or caption line, the off-sequences and the listing entry.
+  // The end-of-line work before the line-end byte: on a heading or caption line, the
+  // off-sequences and, in pass 1, the listing entry.
   void close_line();
   const AttributeSet& heading_set() const;
-  void count_page() { state_.page_number = static_cast<std::int16_t>(state_.page_number + 1); }
+  void count_page() { state_.numbering.count_page(); }
+  // Every byte the scanner writes goes through here, so that a captured line's text
+  // is kept for its listing entry.
+  void put(unsigned char b) {
+    if (marker_.capturing) capture_.add(b);
+    streams_.put_document_byte(b);
+  }
   void put_text(std::string_view text);
+  LevelText level_text(std::size_t level_index) const;
+  void define_symbol(const char* name);
+  void reference_symbol(const char* name);
   void put_decimal(int value);
   // Copies the run of ordinary text bytes at the read position in one go; see the loop.
   void copy_text_run();
@@ -101,6 +117,8 @@ class MarkerScanner {
   SymbolTable& symbols_;
   Listings& listings_;
   HeldBytes held_;
+  MarkerState marker_;
+  CapturedText capture_;
   ScanObserver* observer_ = nullptr;
   // 0x7F or, under the UTF-8 rule, 0xFF: the decision character is the byte ANDed
   // with it.
@@ -111,6 +129,18 @@ class MarkerScanner {
   int lead_in_1_;
   int lead_in_2_;
   int lead_in_3_;
+
+  // The document output as a sink for the attribute writers and the references, with
+  // capture like every other byte the scanner writes.
+  class Output final : public ByteSink {
+   public:
+    explicit Output(MarkerScanner& scanner) : scanner_(scanner) {}
+    void put(unsigned char byte) override { scanner_.put(byte); }
+
+   private:
+    MarkerScanner& scanner_;
+  };
+  Output output_{*this};
 };
 
 }  // namespace kelvidor

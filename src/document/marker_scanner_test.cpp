@@ -116,7 +116,8 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // One whole document through process_document; returns the output file.
   std::string process(const std::string& input) {
     name_document(input);
-    MarkerScanner(state_, config_, streams_, *symbols_, listings_).process_document();
+    scanner_.emplace(state_, config_, streams_, *symbols_, listings_);
+    scanner_->process_document();
     return read("IN.APN");
   }
 
@@ -142,13 +143,16 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     ScanState state;
     std::string output;
     std::string held;
+    MarkerState marker;
   };
 
-  // Hands the bytes to the handlers from ScanText on, and reads what they wrote;
-  // the document is closed without its end-of-input step.
-  Driven drive(const std::string& bytes) {
+  // Hands the bytes to the handlers from ScanText on, with the marker state set to
+  // `preset` first, and reads what they wrote; the document is closed without its
+  // end-of-input step.
+  Driven drive(const std::string& bytes, const MarkerState& preset = {}) {
     name_document("");
     MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+    scanner.marker() = preset;
     streams_.open_document_streams();
     ScanState scan_state = ScanState::ScanText;
     for (const char ch : bytes) {
@@ -158,8 +162,11 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     const HeldBytes& held = scanner.held();
     std::string held_text(held.bytes, held.bytes + held.count);
     streams_.close_document_streams();
-    return {scan_state, read("IN.APN"), held_text};
+    return {scan_state, read("IN.APN"), held_text, scanner.marker()};
   }
+
+  // The marker state the last process() left.
+  const MarkerState& marker() const { return scanner_->marker(); }
 
   Console console_ = Console::capturing();
   RunState state_{console_};
@@ -170,6 +177,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   StringSink tables_;
   Listings listings_{toc_, figures_, tables_};
   DocumentStreams streams_{state_};
+  std::optional<MarkerScanner> scanner_;
 };
 
 // One row of the transition table: bytes fed from ScanText through dispatch, and what
@@ -258,18 +266,19 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     state_ = RunState(console_);
     config_.lead_in_2 = row.lead_ins >= 2 ? '>' : 0;
     config_.lead_in_3 = row.lead_ins == 3 ? '!' : 0;
-    set_flags(state_.marker, row.preset_flags);
-    state_.marker.symbol_name_length = 3;  // every command that starts a name clears it
+    MarkerState preset;
+    set_flags(preset, row.preset_flags);
+    preset.symbol_name_length = 3;  // every command that starts a name clears it
 
-    const Driven driven = drive(row.input);
+    const Driven driven = drive(row.input, preset);
     EXPECT_EQ(driven.state, row.next_state);
     EXPECT_EQ(driven.output, row.output);
     EXPECT_EQ(driven.held, row.held);
-    EXPECT_EQ(state_.page_number, row.page);
-    EXPECT_EQ(flags(state_.marker), row.flags_after);
+    EXPECT_EQ(state_.numbering.page_number, row.page);
+    EXPECT_EQ(flags(driven.marker), row.flags_after);
     if (driven.state == ScanName) {
-      EXPECT_EQ(std::string(state_.marker.symbol_name,
-                            static_cast<std::size_t>(state_.marker.symbol_name_length)),
+      EXPECT_EQ(std::string(driven.marker.symbol_name,
+                            static_cast<std::size_t>(driven.marker.symbol_name_length)),
                 row.name);
     }
   }
@@ -302,7 +311,7 @@ TEST_F(MarkerScannerTest, DocumentWithoutLeadInIsCopiedByteForByte) {
     }
   }
   EXPECT_EQ(process(input), input);
-  EXPECT_EQ(state_.page_number, 1 + form_feeds);
+  EXPECT_EQ(state_.numbering.page_number, 1 + form_feeds);
   EXPECT_EQ(toc_.bytes, "");
 }
 
@@ -329,7 +338,7 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
     SCOPED_TRACE(c.what);
     state_ = RunState(console_);
     EXPECT_EQ(process(c.input), c.output);
-    EXPECT_EQ(flags(state_.marker), c.flags_after);
+    EXPECT_EQ(flags(marker()), c.flags_after);
     EXPECT_EQ(state_.current_record().status, 0);  // no reference was made
   }
   EXPECT_EQ(toc_.bytes, "");
@@ -342,8 +351,8 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
 TEST_F(MarkerScannerTest, OpenLineIsCompletedAtTheEndOfItsDocument) {
   EXPECT_EQ(process("<>#1 Intro"), "<b>1. Intro</b>");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
-  EXPECT_EQ(flags(state_.marker), "T");
-  EXPECT_EQ(state_.capture_length, 0);
+  EXPECT_EQ(flags(marker()), "T");
+  EXPECT_EQ(scanner_->captured_text(), "");
   EXPECT_EQ(process("next\n"), "next\n");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
 
@@ -383,8 +392,8 @@ TEST_F(MarkerScannerTest, HeadingNumbersInEveryStyleWithTheirSeparators) {
       "<b>II.0ii-\n<b>II.0iii-\n<b>II.0iv-\n<b>II.0v- H</b>\nchapter II.\n";
   EXPECT_EQ(process(input), output);
   const Counters counters{2, 0, 5, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(state_.level_counters, counters);
-  EXPECT_EQ(state_.marker.heading_level, 3);
+  EXPECT_EQ(state_.numbering.level_counters, counters);
+  EXPECT_EQ(marker().heading_level, 3);
   EXPECT_EQ(toc_.bytes, "");
 }
 
@@ -417,7 +426,7 @@ TEST_F(MarkerScannerTest, ChapterInsertAndCaptionsInEveryStyle) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.style));
     state_ = RunState(console_);
-    state_.level_counters[0] = 4;
+    state_.numbering.level_counters[0] = 4;
     config_.level_styles[0].style = c.style;
     EXPECT_EQ(process("<>@ <>F x\n<>T y\n"), c.output);
   }
@@ -434,9 +443,9 @@ TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) 
       "\f\f<i>Fig : a</i>\n<b><i>Tab 1. b</b></i>\n<b>1. One</b>\n\f<i>Fig 1-1: c</i>\n"
       "<i>Fig 1-2: d</i>\n<b><i>Tab 2. e</b></i>\n<b>2. Two</b>\n<i>Fig 2-1: f</i>\n";
   EXPECT_EQ(process(input), output);
-  EXPECT_EQ(state_.page_number, 1);
-  EXPECT_EQ(state_.figure_numbers, (CaptionNumbers{2, 1}));
-  EXPECT_EQ(state_.table_numbers, (CaptionNumbers{2, 0}));
+  EXPECT_EQ(state_.numbering.page_number, 1);
+  EXPECT_EQ(state_.numbering.figure_numbers, (CaptionNumbers{2, 1}));
+  EXPECT_EQ(state_.numbering.table_numbers, (CaptionNumbers{2, 0}));
   EXPECT_EQ(figures_.bytes, list_line("Fig", "0-1", " a", "     0-3") +
                                 list_line("Fig", "1-1", " c", "     1-2") +
                                 list_line("Fig", "1-2", " d", "     1-2") +
@@ -490,7 +499,7 @@ TEST_F(MarkerScannerTest, LineEndsOfHeadingAndCaptionLines) {
     listings_.toc_lines = 99;
     EXPECT_EQ(process(c.input), c.output);
     EXPECT_EQ(toc_.bytes, c.toc);
-    EXPECT_EQ(state_.page_number, c.page);
+    EXPECT_EQ(state_.numbering.page_number, c.page);
   }
 }
 
@@ -583,13 +592,16 @@ TEST_F(MarkerScannerTest, UndefinedReferenceMarksThePassOneDocumentAndIsReported
   EXPECT_EQ(console_.captured(), "");
 
   state_.pass_number = 2;
-  EXPECT_EQ(process("a<>?nope b<>Pnope\n<>#1Late x\n"), "a b\n<b>1. x</b>\n");
+  EXPECT_EQ(process("a<>?nope b<>Pnope\n<>#1Late x\n<>F f\n<>T t\n"),
+            "a b\n<b>1. x</b>\n<i>Fig 1: f</i>\n<b><i>Tab 1 t</b></i>\n");
   const std::string message =
       format_message(messages::kUndefinedSymbol, "NOPE", state_.input_file_name.c_str());
   EXPECT_EQ(console_.captured(), message + message);
   // Pass 2 defines nothing and lists nothing.
   EXPECT_EQ(symbols_->find_symbol("LATE"), nullptr);
   EXPECT_EQ(toc_.bytes, "");
+  EXPECT_EQ(figures_.bytes, "");
+  EXPECT_EQ(tables_.bytes, "");
 }
 
 // Markers that straddle the refill of the 4096-byte input block and the write of the
@@ -609,24 +621,6 @@ TEST_F(MarkerScannerTest, MarkersAcrossTheBlockBoundary) {
     EXPECT_EQ(process(input), expected);
     EXPECT_EQ(toc_.bytes, toc_line("1.", " Title", "  1"));
   }
-}
-
-TEST_F(MarkerScannerTest, BulkPutCapturesUpToTheLimit) {
-  name_document("");
-  streams_.open_document_streams();
-  const std::string filler(4090, 'f');
-  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(filler.data()),
-                              filler.size());
-  state_.marker.capturing = true;
-  state_.capture_length = 75;
-  const std::string run = "0123456789";
-  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
-  EXPECT_EQ(state_.capture_length, 80);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(state_.capture_text) + 75, 5), "01234");
-  streams_.put_document_bytes(reinterpret_cast<const unsigned char*>(run.data()), run.size());
-  EXPECT_EQ(state_.capture_length, 80);
-  streams_.close_document_streams();
-  EXPECT_EQ(read("IN.APN"), filler + run + run);
 }
 
 // The bulk copy of text runs must give exactly what the handlers give byte by byte.
@@ -662,7 +656,7 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
       listings_.toc_lines = listings_.figure_list_lines = listings_.table_list_lines = 99;
       const std::string output = bulk ? process(input) : process_bytewise(input);
       return Result{output,        toc_.bytes,       figures_.bytes, tables_.bytes,
-                    console_.captured(), state_.page_number, state_.level_counters};
+                    console_.captured(), state_.numbering.page_number, state_.numbering.level_counters};
     };
     const Result bulk = run(true);
     const Result bytewise = run(false);

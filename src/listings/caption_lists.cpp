@@ -24,9 +24,8 @@ struct CaptionList {
 
 constexpr int kNumberField = 6;
 
-void write_caption_entry(RunState& state, const ConfigBlock& config, const CaptionList& list) {
-  if (state.pass_number != 1) return;
-
+void write_caption_entry(const Numbering& numbering, std::string_view caption_text,
+                         const ConfigBlock& config, Console& console, const CaptionList& list) {
   if (list.lines >= list.lines_per_page) {
     start_listing_page(config, list.out, list.page_heading_attributes, list.page_heading,
                        list.lines);
@@ -47,7 +46,7 @@ void write_caption_entry(RunState& state, const ConfigBlock& config, const Capti
     append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
   };
   if (list.by_chapter) {
-    append(format_level_number(state, config, 0));
+    append(format_level_number(numbering.level_counters[0], config.level_styles[0].style, console));
   } else {
     append_decimal(list.numbers[0]);
   }
@@ -63,33 +62,34 @@ void write_caption_entry(RunState& state, const ConfigBlock& config, const Capti
   listing_detail::write_blanks(list.out, kNumberField - shown);
   const int n = static_cast<int>(list.label.size()) + kNumberField + 1;
 
-  const int text_length = listing_detail::close_capture_text(state);
-  const int length = std::min(text_length, std::max(56 - n, 0));
-  list.out.put(std::string_view(reinterpret_cast<const char*>(state.capture_text),
-                                static_cast<std::size_t>(length)));
+  const std::string_view text = listing_detail::entry_text(caption_text);
+  const int length = std::min(static_cast<int>(text.size()), std::max(56 - n, 0));
+  list.out.put(text.substr(0, static_cast<std::size_t>(length)));
   listing_detail::write_leader(list.out, 58 - n - length);
 
-  write_page_field(state, config, list.out);
+  write_page_field(numbering, config, console, list.out);
   list.out.put(config.line_end);
   list.lines = static_cast<std::int16_t>(list.lines + 1);
 }
 
 }  // namespace
 
-void write_figure_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
+void write_figure_entry(const Numbering& numbering, std::string_view caption_text,
+                        const ConfigBlock& config, Console& console, Listings& listings) {
   write_caption_entry(
-      state, config,
+      numbering, caption_text, config, console,
       CaptionList{listings.figure_list_file, listings.figure_list_lines,
                   config.figure_list_lines_per_page, config.figure_list_page_heading,
-                  config.figure_list_page_heading_attributes, state.figure_numbers,
+                  config.figure_list_page_heading_attributes, numbering.figure_numbers,
                   config.figures_by_chapter == 1, config.figure_label});
 }
 
-void write_table_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
-  write_caption_entry(state, config,
+void write_table_entry(const Numbering& numbering, std::string_view caption_text,
+                       const ConfigBlock& config, Console& console, Listings& listings) {
+  write_caption_entry(numbering, caption_text, config, console,
                       CaptionList{listings.table_list_file, listings.table_list_lines,
                                   config.table_list_lines_per_page, config.table_list_page_heading,
-                                  config.table_list_page_heading_attributes, state.table_numbers,
+                                  config.table_list_page_heading_attributes, numbering.table_numbers,
                                   config.tables_by_chapter == 1, config.table_label});
 }
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 #include "common/console.hpp"
@@ -11,17 +10,11 @@
 namespace kelvidor {
 namespace {
 
-void set_capture(RunState& state, const std::string& text) {
-  std::memset(state.capture_text, 'X', sizeof state.capture_text);
-  std::memcpy(state.capture_text, text.data(), text.size());
-  state.capture_length = static_cast<std::int16_t>(text.size());
-}
-
 // Decimal levels, running numbers, CR LF line ends; each list with its own heading,
 // heading attributes and page length.
 struct CaptionFixture : ::testing::Test {
   Console console = Console::capturing();
-  RunState state{console};
+  Numbering numbering;
   ConfigBlock config = test_support::ConfigBuilder()
                            .no_attributes()
                            .attribute('B', "<B>", "</B>")
@@ -82,10 +75,10 @@ const CaptionCase kCaptionCases[] = {
 std::string run_case(CaptionFixture& f, const CaptionCase& c, bool table) {
   f.config.level_styles[0].style = c.chapter_style;
   f.config.chapter_page_numbering = c.chapter_page_numbering;
-  f.state.level_counters = {c.chapter};
-  f.state.page_number = c.page;
-  f.state.figure_numbers = table ? CaptionNumbers{91, 92} : c.numbers;
-  f.state.table_numbers = table ? c.numbers : CaptionNumbers{91, 92};
+  f.numbering.level_counters = {c.chapter};
+  f.numbering.page_number = c.page;
+  f.numbering.figure_numbers = table ? CaptionNumbers{91, 92} : c.numbers;
+  f.numbering.table_numbers = table ? c.numbers : CaptionNumbers{91, 92};
   f.config.figures_by_chapter = table ? static_cast<std::int16_t>(1 - c.by_chapter) : c.by_chapter;
   f.config.tables_by_chapter = table ? c.by_chapter : static_cast<std::int16_t>(1 - c.by_chapter);
   f.config.figure_label = table ? "Decoy" : c.label;
@@ -94,14 +87,13 @@ std::string run_case(CaptionFixture& f, const CaptionCase& c, bool table) {
   f.listings.table_list_lines = 10;
   f.figures.bytes.clear();
   f.tables.bytes.clear();
-  set_capture(f.state, c.capture);
   if (table) {
-    write_table_entry(f.state, f.config, f.listings);
+    write_table_entry(f.numbering, c.capture, f.config, f.console, f.listings);
     EXPECT_EQ(f.figures.bytes, "");
     EXPECT_EQ(f.listings.table_list_lines, 11);
     return f.tables.bytes;
   }
-  write_figure_entry(f.state, f.config, f.listings);
+  write_figure_entry(f.numbering, c.capture, f.config, f.console, f.listings);
   EXPECT_EQ(f.tables.bytes, "");
   EXPECT_EQ(f.listings.figure_list_lines, 11);
   return f.figures.bytes;
@@ -120,9 +112,12 @@ TEST_F(CaptionFixture, ListsArePagedIndependently) {
   config.figure_list_lines_per_page = 3;
   config.line_end = "\n";
   const auto caption = [&](bool table, std::int16_t number, const char* text) {
-    (table ? state.table_numbers : state.figure_numbers) = {number, 0};
-    set_capture(state, text);
-    table ? write_table_entry(state, config, listings) : write_figure_entry(state, config, listings);
+    (table ? numbering.table_numbers : numbering.figure_numbers) = {number, 0};
+    if (table) {
+      write_table_entry(numbering, text, config, console, listings);
+    } else {
+      write_figure_entry(numbering, text, config, console, listings);
+    }
   };
   caption(false, 1, " One");
   caption(true, 1, " Alpha");
@@ -140,19 +135,6 @@ TEST_F(CaptionFixture, ListsArePagedIndependently) {
   EXPECT_EQ(listings.figure_list_lines, 3);
   EXPECT_EQ(listings.table_list_lines, 4);
   EXPECT_EQ(listings.toc_lines, 99);
-}
-
-TEST_F(CaptionFixture, NothingInPassTwo) {
-  state.pass_number = 2;
-  state.figure_numbers = {1, 0};
-  state.table_numbers = {1, 0};
-  set_capture(state, " Again");
-  write_figure_entry(state, config, listings);
-  write_table_entry(state, config, listings);
-  EXPECT_EQ(figures.bytes, "");
-  EXPECT_EQ(tables.bytes, "");
-  EXPECT_EQ(listings.figure_list_lines, 99);
-  EXPECT_EQ(listings.table_list_lines, 99);
 }
 
 }  // namespace

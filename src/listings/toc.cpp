@@ -28,6 +28,10 @@ void write_decimal(ByteSink& out, int value) {
 
 namespace listing_detail {
 
+std::string_view entry_text(std::string_view captured) {
+  return captured.substr(0, captured.find('\0'));
+}
+
 void write_blanks(ByteSink& out, int count) {
   constexpr int kRun = static_cast<int>(sizeof kBlankText) - 1;
   while (count > 0) {
@@ -46,14 +50,6 @@ void write_leader(ByteSink& out, int width) {
   out.put(std::string_view(kLeaderText + start, static_cast<std::size_t>(count)));
 }
 
-int close_capture_text(RunState& state) {
-  constexpr int kLast = static_cast<int>(sizeof state.capture_text) - 1;
-  const int end = std::clamp<int>(state.capture_length, 0, kLast);
-  state.capture_text[end] = 0;
-  // The text ends at its first NUL, which may be a captured byte.
-  return static_cast<int>(std::strlen(reinterpret_cast<const char*>(state.capture_text)));
-}
-
 }  // namespace listing_detail
 
 void start_listing_page(const ConfigBlock& config, ByteSink& out, const AttributeSet& set,
@@ -67,10 +63,13 @@ void start_listing_page(const ConfigBlock& config, ByteSink& out, const Attribut
   line_counter = 2;
 }
 
-void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out) {
+void write_page_field(const Numbering& numbering, const ConfigBlock& config, Console& console,
+                      ByteSink& out) {
   if (config.chapter_page_numbering == 1) {
     // "%6.6s": the chapter cut to six characters, right-aligned in six columns.
-    std::string_view chapter = format_level_number(state, config, 0);
+    const LevelText chapter_text =
+        format_level_number(numbering.level_counters[0], config.level_styles[0].style, console);
+    std::string_view chapter = chapter_text;
     chapter = chapter.substr(0, 6);
     listing_detail::write_blanks(out, 6 - static_cast<int>(chapter.size()));
     out.put(chapter);
@@ -78,19 +77,21 @@ void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out)
   } else {
     out.put(std::string_view("  "));
   }
-  write_decimal(out, state.page_number);
+  write_decimal(out, numbering.page_number);
 }
 
-void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings) {
-  if (state.pass_number != 1) return;
-
+void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
+                     const ConfigBlock& config, Console& console, Listings& listings) {
   // The number text and the level come from the leading non-zero counters.
   char number_text[kNumberTextSize];
   int number_length = 0;
   int level = 0;
-  while (level < kLevels && state.level_counters[static_cast<std::size_t>(level)] != 0) {
+  while (level < kLevels && numbering.level_counters[static_cast<std::size_t>(level)] != 0) {
     if (config.toc_full_number == 0) number_length = 0;
-    const std::string_view text = format_level_number(state, config, level);
+    const auto index = static_cast<std::size_t>(level);
+    const LevelText level_text = format_level_number(numbering.level_counters[index],
+                                                     config.level_styles[index].style, console);
+    const std::string_view text = level_text;
     const std::size_t room = static_cast<std::size_t>(kNumberTextSize - number_length);
     const std::size_t taken = std::min(text.size(), room);
     std::memcpy(number_text + number_length, text.data(), taken);
@@ -141,13 +142,12 @@ void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listi
   listings.toc_level_indent[static_cast<std::size_t>(level)] = static_cast<std::int16_t>(e);
 
   // Past column 56 neither heading text nor leader fits.
-  const int text_length = listing_detail::close_capture_text(state);
-  const int length = std::min(text_length, std::max(57 - e, 0));
-  out.put(std::string_view(reinterpret_cast<const char*>(state.capture_text),
-                           static_cast<std::size_t>(length)));
+  const std::string_view text = listing_detail::entry_text(heading_text);
+  const int length = std::min(static_cast<int>(text.size()), std::max(57 - e, 0));
+  out.put(text.substr(0, static_cast<std::size_t>(length)));
   listing_detail::write_leader(out, 58 - e - length);
 
-  write_page_field(state, config, out);
+  write_page_field(numbering, config, console, out);
   write_attributes_off(config, out, attributes);
   out.put(config.line_end);
   listings.toc_lines = static_cast<std::int16_t>(listings.toc_lines + 1);

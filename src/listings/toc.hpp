@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "common/byte_sink.hpp"
-#include "common/run_state.hpp"
+#include "common/console.hpp"
+#include "common/numbering.hpp"
 #include "config/config_block.hpp"
 
 namespace kelvidor {
@@ -35,13 +37,21 @@ void start_listing_page(const ConfigBlock& config, ByteSink& out, const Attribut
                         const std::string& heading, std::int16_t& line_counter);
 
 // "%6.6s-%d" (chapter in level 1's style, page) with chapter-page numbering, else "  %d".
-void write_page_field(RunState& state, const ConfigBlock& config, ByteSink& out);
+// The chapter's text may print the "too large" message to `console`.
+void write_page_field(const Numbering& numbering, const ConfigBlock& config, Console& console,
+                      ByteSink& out);
 
-// The table-of-contents entry of the heading line that just ended (pass 1 only).
-void write_toc_entry(RunState& state, const ConfigBlock& config, Listings& listings);
+// The table-of-contents entry of the heading line that just ended, whose text (after
+// its number) is `heading_text`, as captured: the entry shows it up to a NUL byte.
+void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
+                     const ConfigBlock& config, Console& console, Listings& listings);
 
 // Pieces shared by the three listings.
 namespace listing_detail {
+
+// The part of a captured line an entry shows: up to its first NUL, which may be a
+// captured byte.
+std::string_view entry_text(std::string_view captured);
 
 // Writes count blanks (none when count is 0 or less), in runs of kBlankText.
 void write_blanks(ByteSink& out, int count);
@@ -50,9 +60,6 @@ void write_blanks(ByteSink& out, int count);
 // kLeaderText at its second character when width is odd, else at its first, and cut
 // short when kLeaderText runs out from there. Nothing when width is 0 or less.
 void write_leader(ByteSink& out, int width);
-
-// Puts the closing NUL at capture_length and returns the length of the closed text.
-int close_capture_text(RunState& state);
 
 }  // namespace listing_detail
 

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,13 +12,6 @@ namespace kelvidor {
 namespace {
 
 std::string blanks(int count) { return std::string(static_cast<std::size_t>(count), ' '); }
-
-// Puts text into capture_text as the scanner leaves it: not closed, stale bytes after it.
-void set_capture(RunState& state, const std::string& text) {
-  std::memset(state.capture_text, 'X', sizeof state.capture_text);
-  std::memcpy(state.capture_text, text.data(), text.size());
-  state.capture_length = static_cast<std::int16_t>(text.size());
-}
 
 AttributeSet attribute_set(std::vector<std::int8_t> entries) {
   AttributeSet set;
@@ -36,15 +28,14 @@ struct TocFixture : ::testing::Test {
   TocFixture() { listings.toc_lines = 10; }
 
   std::string entry(Counters counters, const std::string& capture) {
-    state.level_counters = counters;
-    set_capture(state, capture);
+    numbering.level_counters = counters;
     toc.bytes.clear();
-    write_toc_entry(state, config, listings);
+    write_toc_entry(numbering, capture, config, console, listings);
     return toc.bytes;
   }
 
   Console console = Console::capturing();
-  RunState state{console};
+  Numbering numbering;
   ConfigBlock config = test_support::ConfigBuilder()
                            .no_attributes()
                            .attribute('B', "<B>", "</B>")
@@ -58,14 +49,14 @@ struct TocFixture : ::testing::Test {
 
 struct TocCase {
   const char* name;
-  void (*setup)(ConfigBlock&, RunState&);
+  void (*setup)(ConfigBlock&, Numbering&);
   Counters counters;
   std::string capture;
   std::string expected;
 };
 
-void indented(ConfigBlock&, RunState&) {}
-void aligned(ConfigBlock& config, RunState&) { config.toc_indent = 0; }
+void indented(ConfigBlock&, Numbering&) {}
+void aligned(ConfigBlock& config, Numbering&) { config.toc_indent = 0; }
 
 const TocCase kTocCases[] = {
     {"worked example, level 1", indented, {1}, " Title",
@@ -73,31 +64,31 @@ const TocCase kTocCases[] = {
     {"full number on", aligned, {2, 3}, " Intro",
      "2.3.     Intro  . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"full number off",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_full_number = 0;
      },
      {2, 3}, " Intro", "3.       Intro  . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"number text longer than the text column keeps one blank",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 4;
      },
      {1, 1, 1}, "Deep", "1.1.1. Deep   . . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"number text exactly as long as the text column keeps one blank",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 6;
      },
      {1, 1, 1}, "Deep", "1.1.1. Deep   . . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"heading text cut so that the leader keeps one character",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 10;
      },
      {1}, std::string(60, 'a'), "1." + blanks(8) + std::string(46, 'a') + " " + "  1\r\n"},
     {"heading text one short of the room gets a two-character leader",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 10;
      },
@@ -107,13 +98,13 @@ const TocCase kTocCases[] = {
     {"a NUL byte ends the heading text", aligned, {2, 3}, std::string(" Intro\0xx", 9),
      "2.3.     Intro  . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"text column 56: heading text dropped, a single blank leader",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 56;
      },
      {1}, " Gone", "1." + blanks(54) + " " + "  1\r\n"},
     {"text column beyond 56: no heading text, no leader",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.toc_text_column = 60;
      },
@@ -123,53 +114,53 @@ const TocCase kTocCases[] = {
     {"text column 2: leader one short from the second character", indented, {1}, "",
      "1.  . . . . . . . . . . . . . . . . . . . . . . . . . .   1\r\n"},
     {"level 0 is a level-1 entry with a blank for its number",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_depth = 1;
        config.toc_entry_attributes[0] = attribute_set({0});
        config.toc_entry_attributes[1] = attribute_set({1});
      },
      {0, 2}, " Preface", "<B>  Preface   . . . . . . . . . . . . . . . . . . . . . . .  1</B>\r\n"},
     {"a skipped level gives a level-1 entry",
-     [](ConfigBlock& config, RunState&) { config.toc_depth = 1; }, {1, 0, 1}, " Title",
+     [](ConfigBlock& config, Numbering&) { config.toc_depth = 1; }, {1, 0, 1}, " Title",
      "1. Title  . . . . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"attributes surround number to page field",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_entry_attributes[1] = attribute_set({0, 1});
      },
      {1, 1}, " Sub", "<B><U>1.1. Sub  . . . . . . . . . . . . . . . . . . . . . . . .  1</B></U>\r\n"},
     {"a level without separator",
-     [](ConfigBlock& config, RunState&) {
+     [](ConfigBlock& config, Numbering&) {
        config.toc_indent = 0;
        config.level_styles[0].separator = 0;
      },
      {4, 2}, " Intro", "42.      Intro  . . . . . . . . . . . . . . . . . . . . .  1\r\n"},
     {"chapter pages with level 1 in upper roman",
-     [](ConfigBlock& config, RunState& state) {
+     [](ConfigBlock& config, Numbering& numbering) {
        config.toc_indent = 0;
        config.chapter_page_numbering = 1;
        config.level_styles[0].style = NumberStyle::UpperRoman;
-       state.page_number = 4;
+       numbering.page_number = 4;
      },
      {3}, " Rome", "III.     Rome   . . . . . . . . . . . . . . . . . . . . .   III-4\r\n"},
     {"chapter text cut to six characters in the page field",
-     [](ConfigBlock& config, RunState& state) {
+     [](ConfigBlock& config, Numbering& numbering) {
        config.toc_indent = 0;
        config.toc_text_column = 10;
        config.chapter_page_numbering = 1;
        config.level_styles[0].style = NumberStyle::UpperRoman;
-       state.page_number = 12;
+       numbering.page_number = 12;
      },
      {38}, " Rome", "XXXVIII.   Rome   . . . . . . . . . . . . . . . . . . . .XXXVII-12\r\n"},
     {"chapter-page numbering other than 1 is off",
-     [](ConfigBlock& config, RunState& state) {
+     [](ConfigBlock& config, Numbering& numbering) {
        config.toc_indent = 0;
        config.chapter_page_numbering = 2;
        config.level_styles[0].style = NumberStyle::UpperRoman;
-       state.page_number = 4;
+       numbering.page_number = 4;
      },
      {3}, " Rome", "III.     Rome   . . . . . . . . . . . . . . . . . . . . .  4\r\n"},
     {"line feed line ends",
-     [](ConfigBlock& config, RunState&) { config.line_end = "\n"; }, {1}, " Title",
+     [](ConfigBlock& config, Numbering&) { config.line_end = "\n"; }, {1}, " Title",
      "1. Title  . . . . . . . . . . . . . . . . . . . . . . . .  1\n"},
 };
 
@@ -177,10 +168,10 @@ TEST_F(TocFixture, EntryLines) {
   for (const TocCase& c : kTocCases) {
     SCOPED_TRACE(c.name);
     ConfigBlock saved = config;
-    c.setup(config, state);
+    c.setup(config, numbering);
     EXPECT_EQ(entry(c.counters, c.capture), c.expected);
     config = saved;
-    state.page_number = 1;
+    numbering.page_number = 1;
     listings.toc_level_indent = {};
   }
 }
@@ -226,14 +217,6 @@ TEST_F(TocFixture, DepthIsTestedBeforeThePageBreak) {
   EXPECT_EQ(listings.toc_level_indent, (std::array<std::int16_t, 10>{}));
 }
 
-TEST_F(TocFixture, NothingInPassTwo) {
-  state.pass_number = 2;
-  listings.toc_lines = 99;
-  EXPECT_EQ(entry({1}, " Title"), "");
-  EXPECT_EQ(listings.toc_lines, 99);
-  EXPECT_EQ(listings.toc_level_indent[1], 0);
-}
-
 TEST_F(TocFixture, PageHeadingInsideItsAttributes) {
   config.toc_page_heading_attributes = attribute_set({1, 0});
   StringSink out;
@@ -266,9 +249,8 @@ TEST_F(TocFixture, Paging) {
     listings.toc_lines = 99;
     toc.bytes.clear();
     for (int i = 0; i < c.entries; ++i) {
-      state.level_counters = {1};
-      set_capture(state, " Title");
-      write_toc_entry(state, config, listings);
+      numbering.level_counters = {1};
+      write_toc_entry(numbering, " Title", config, console, listings);
     }
     std::string expected;
     for (const char* p = c.pattern; *p != 0; ++p) expected += *p == 'H' ? heading : line;

@@ -1,7 +1,6 @@
 #include "numbering/level_number.hpp"
 
-#include <cstdio>
-
+#include "common/decimal.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
@@ -39,42 +38,33 @@ const char* const kAlphaTable[100] = {
 
 namespace {
 
-std::string_view decimal_text(RunState& state, std::int16_t value) {
-  (void)std::snprintf(state.number_text, sizeof state.number_text, "%d", static_cast<int>(value));
-  return state.number_text;
-}
-
-std::string_view lower_case_text(RunState& state, const char* text) {
-  std::size_t length = 0;
-  for (; text[length] != '\0'; ++length) {
-    const char c = text[length];
-    state.number_text[length] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+LevelText lower_case_text(const char* text) {
+  LevelText result;
+  for (; *text != '\0'; ++text) {
+    const char c = *text;
+    result.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
   }
-  state.number_text[length] = '\0';
-  return std::string_view(state.number_text, length);
+  return result;
 }
 
 }  // namespace
 
-std::string_view format_level_number(RunState& state, const ConfigBlock& config, int level_index) {
-  const std::int16_t value = state.level_counters[static_cast<std::size_t>(level_index)];
-  const NumberStyle style = config.level_styles[static_cast<std::size_t>(level_index)].style;
-
+LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console) {
   const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
   const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
   // Decimal, a style byte without a meaning, and negative counters (which the tables
   // have no text for) all give the signed decimal text.
-  if ((!roman && !alpha) || value < 0) return decimal_text(state, value);
+  if ((!roman && !alpha) || value < 0) return LevelText(decimal_text(value));
   if (value > 99) {
-    state.report(format_message(roman ? messages::kTooLargeForRoman : messages::kTooLargeForAlpha,
-                                static_cast<int>(value)));
-    return decimal_text(state, value);
+    console.print(format_message(roman ? messages::kTooLargeForRoman : messages::kTooLargeForAlpha,
+                                 static_cast<int>(value)));
+    return LevelText(decimal_text(value));
   }
   const char* text = roman ? kRomanTable[value] : kAlphaTable[value];
   if (style == NumberStyle::LowerRoman || style == NumberStyle::LowerAlpha) {
-    return lower_case_text(state, text);
+    return lower_case_text(text);
   }
-  return text;
+  return LevelText(text);
 }
 
 }  // namespace kelvidor

@@ -1,18 +1,21 @@
 #pragma once
 
-#include <string_view>
+#include <cstdint>
 
-#include "common/run_state.hpp"
+#include "common/console.hpp"
+#include "common/fixed_text.hpp"
 #include "config/config_block.hpp"
 
 namespace kelvidor {
 
-// Text of level_counters[level_index] in the style of level_styles[level_index].
-// Upper-case roman and alpha results are constant table texts; decimal and lower-case
-// results lie in one shared 12-byte buffer, so the view is valid until the next call.
-// A value above 99 in a roman or alpha style prints the non-fatal "too large" message
-// and gives the decimal text.
-std::string_view format_level_number(RunState& state, const ConfigBlock& config, int level_index);
+// The text of a level number: at most six characters of a signed 16-bit value, or
+// a roman or alphabetic text of at most eight.
+using LevelText = FixedText<12>;
+
+// The text of `value` in `style`. A value above 99 in a roman or alpha style prints
+// the non-fatal "too large" message to `console` and gives the decimal text, as do
+// negative values and style bytes without a meaning (silently).
+LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console);
 
 // The constant tables for 0 to 99.
 extern const char* const kRomanTable[100];

@@ -1,5 +1,4 @@
 #include "numbering/level_number.hpp"
-#include "support/config_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +9,11 @@ namespace {
 
 class FormatLevelNumber : public ::testing::Test {
  protected:
-  std::string format(std::int16_t value, NumberStyle style, int level = 2) {
-    state_.level_counters[static_cast<std::size_t>(level)] = value;
-    config_.level_styles[static_cast<std::size_t>(level)].style = style;
-    return std::string(format_level_number(state_, config_, level));
+  std::string format(std::int16_t value, NumberStyle style) {
+    return std::string(format_level_number(value, style, console_).view());
   }
 
   Console console_ = Console::capturing();
-  RunState state_{console_};
-  ConfigBlock config_ = test_support::ConfigBuilder().build();
 };
 
 TEST_F(FormatLevelNumber, GivesTheTextOfEachStyle) {
@@ -73,17 +68,17 @@ TEST_F(FormatLevelNumber, ValuesAbove99ReportAndGiveDecimal) {
             "\nLevel number 32767 too large for conversion to alpha\n");
 }
 
-TEST_F(FormatLevelNumber, SharesOneBufferAndUpperCaseTextsAreTheTables) {
-  EXPECT_EQ(format(38, NumberStyle::LowerRoman), "xxxviii");
-  const std::string_view shorter = format_level_number(state_, config_, 2);
-  EXPECT_EQ(shorter.data(), state_.number_text);
-  EXPECT_EQ(format(4, NumberStyle::LowerRoman), "iv");
-  EXPECT_STREQ(state_.number_text, "iv");  // ends right after the new text
-
-  state_.level_counters[0] = 27;
-  config_.level_styles[0].style = NumberStyle::UpperAlpha;
-  EXPECT_EQ(format_level_number(state_, config_, 0).data(), kAlphaTable[27]);
-  EXPECT_STREQ(state_.number_text, "iv");  // untouched by a table text
+// A heading's number is made of one result per level: each keeps its own text, and the
+// longest texts of each kind fit whole.
+TEST_F(FormatLevelNumber, EachResultKeepsItsOwnText) {
+  const LevelText roman = format_level_number(88, NumberStyle::LowerRoman, console_);
+  const LevelText alpha = format_level_number(27, NumberStyle::UpperAlpha, console_);
+  const LevelText decimal = format_level_number(-32768, NumberStyle::Decimal, console_);
+  const LevelText shorter = format_level_number(4, NumberStyle::LowerRoman, console_);
+  EXPECT_EQ(roman.view(), "lxxxviii");
+  EXPECT_EQ(alpha.view(), "AA");
+  EXPECT_EQ(decimal.view(), "-32768");
+  EXPECT_EQ(shorter.view(), "iv");
 }
 
 int roman_value(const char* text) {

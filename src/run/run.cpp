@@ -27,7 +27,7 @@ int run(int argc, const char* const* argv, Console& console) {
   }
   console.print(messages::kSignOn);
   RunState state(console);
-  SymbolTable symbols = init_symbol_table(state);
+  SymbolTable symbols = init_symbol_table(console);
   const Options options = parse_command_line(argc, argv);
   const ConfigBlock config = load_configuration(options.config_file);
 

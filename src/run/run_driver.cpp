@@ -34,23 +34,18 @@ void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
                 const std::function<void()>& process_document) {
   state.file_table.resize(documents.size());
   for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
-    // page_number runs on from pass 1 into pass 2; the rest starts again.
-    state.level_counters = {};
-    state.figure_numbers = {};
-    state.table_numbers = {};
+    // Each pass starts the numbering afresh; in pass 2 every document processed again
+    // then takes the numbering it started with in pass 1, page included.
+    state.numbering = Numbering{};
     for (std::size_t i = 0; i < documents.size(); ++i) {
       state.current_file_record = i;
       FileRecord& record = state.file_table[i];
       if (state.pass_number == 1) {
         record.status = 1;
-        record.saved_counters = state.level_counters;
-        record.saved_figure_numbers = state.figure_numbers;
-        record.saved_table_numbers = state.table_numbers;
+        record.start = state.numbering;
       } else {
         if (record.status != 2) continue;
-        state.level_counters = record.saved_counters;
-        state.figure_numbers = record.saved_figure_numbers;
-        state.table_numbers = record.saved_table_numbers;
+        state.numbering = record.start;
       }
       state.input_file_name = documents[i].input_name;
       state.output_file_name = documents[i].output_name;

@@ -93,16 +93,16 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
   std::vector<std::string> processed;
   run_passes(state_, documents, [&] {
     processed.push_back(std::to_string(state_.pass_number) + " " + state_.input_file_name + " " +
-                        state_.output_file_name + " " + std::to_string(state_.level_counters[0]) +
-                        " " + std::to_string(state_.figure_numbers[0]) + " " +
-                        std::to_string(state_.table_numbers[1]));
+                        state_.output_file_name + " " + std::to_string(state_.numbering.level_counters[0]) +
+                        " " + std::to_string(state_.numbering.figure_numbers[0]) + " " +
+                        std::to_string(state_.numbering.table_numbers[1]));
     if (state_.pass_number == 1) {
       // Each document holds one chapter, a figure and a table; the second refers forward.
       if (state_.input_file_name == "CH2.DOC") state_.current_record().status = 2;
-      ++state_.level_counters[0];
-      ++state_.figure_numbers[0];
-      ++state_.table_numbers[1];
-      ++state_.page_number;
+      ++state_.numbering.level_counters[0];
+      ++state_.numbering.figure_numbers[0];
+      ++state_.numbering.table_numbers[1];
+      ++state_.numbering.page_number;
     }
   });
   EXPECT_EQ(processed,
@@ -117,7 +117,8 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
             "Pass 1, file                   CH2.DOC\r"
             "Pass 1, file a-name-longer-than-the-field.doc\r"
             "Pass 2, file                   CH2.DOC\r");
-  EXPECT_EQ(state_.page_number, 4);
+  // CH2.DOC began on page 2 in pass 1, and pass 2 starts it there again.
+  EXPECT_EQ(state_.numbering.page_number, 2);
   ASSERT_EQ(state_.file_table.size(), 3u);
   EXPECT_EQ(state_.file_table[1].status, 2);
 }

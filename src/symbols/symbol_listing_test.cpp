@@ -9,7 +9,6 @@
 #include <string>
 
 #include "common/fatal_error.hpp"
-#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -24,7 +23,6 @@ class SymbolListingTest : public ::testing::Test {
               ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(folder_);
     listing_name_ = (folder_ / "BOOK.SYM").string();
-    state_.input_file_name = "BOOK.DOC";
   }
   ~SymbolListingTest() override { fs::remove_all(folder_); }
 
@@ -44,32 +42,31 @@ class SymbolListingTest : public ::testing::Test {
 
   fs::path folder_;
   std::string listing_name_;
+  void define(const char* name, SymbolKind kind, bool chapter_pages) {
+    table_.define_symbol(name, kind, numbering_, chapter_pages, {file_name_, console_});
+  }
+
   Console console_ = Console::capturing();
-  RunState state_{console_};
-  ConfigBlock config_ = test_support::ConfigBuilder().build();
+  Numbering numbering_;
+  const std::string file_name_ = "BOOK.DOC";
   SymbolTable table_{4};
 };
 
 TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
   // Chapter pages off: page 12 of a heading 1.2 shows as 12-0.
-  state_.level_counters = {1, 2};
-  state_.page_number = 12;
-  table_.define_symbol(state_, config_, "ABCDEFGHIJ");
+  numbering_.level_counters = {1, 2};
+  numbering_.page_number = 12;
+  define("ABCDEFGHIJ", SymbolKind::Heading, false);
   // Chapter pages on, figure 2 of chapter 3 on page 12: its number lists as 3.2.
-  config_.chapter_page_numbering = 1;
-  state_.level_counters = {3};
-  state_.marker.figure_caption = true;
-  state_.figure_numbers = {3, 2};
-  table_.define_symbol(state_, config_, "FIG-1");
-  state_.marker.figure_caption = false;
+  numbering_.level_counters = {3};
+  numbering_.figure_numbers = {3, 2};
+  define("FIG-1", SymbolKind::Figure, true);
   // A running table number, and a negative counter.
-  state_.marker.table_caption = true;
-  state_.table_numbers = {7, 0};
-  table_.define_symbol(state_, config_, "T");
-  state_.marker.table_caption = false;
-  state_.level_counters = {-4, 0, 9};
-  state_.page_number = -1;
-  table_.define_symbol(state_, config_, "0");
+  numbering_.table_numbers = {7, 0};
+  define("T", SymbolKind::Table, true);
+  numbering_.level_counters = {-4, 0, 9};
+  numbering_.page_number = -1;
+  define("0", SymbolKind::Heading, true);
 
   write_symbol_listing(listing_name_, table_);
   EXPECT_EQ(listing(),
@@ -96,7 +93,7 @@ TEST_F(SymbolListingTest, AFileThatCannotBeCreatedIsFatal) {
 TEST_F(SymbolListingTest, AWriteErrorIsFatal) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   listing_name_ = "/dev/full";
-  table_.define_symbol(state_, config_, "ANY");
+  define("ANY", SymbolKind::Heading, false);
   EXPECT_EQ(fatal_message(), "\nFile write error, file /dev/full\n");
 }
 

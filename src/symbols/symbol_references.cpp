@@ -16,22 +16,20 @@ void write_decimal(ByteSink& out, std::int16_t value) {
 
 }  // namespace
 
-void reference_symbol(RunState& state, const SymbolTable& table, ByteSink& out,
-                      const char* name) {
-  if (const SymbolNode* node = table.find_symbol(name)) {
-    if (state.marker.number_reference) {
-      write_symbol_number(out, *node);
-    } else {
-      write_symbol_page(out, *node);
-    }
-    return;
-  }
-  if (state.pass_number == 2) {
-    state.report(format_message(messages::kUndefinedSymbol, name, state.input_file_name.c_str()));
+bool reference_symbol(const SymbolTable& table, const char* name, bool number_reference,
+                      ByteSink& out) {
+  const SymbolNode* node = table.find_symbol(name);
+  if (node == nullptr) return false;
+  if (number_reference) {
+    write_symbol_number(out, *node);
   } else {
-    // Perhaps defined later in the run: the document is processed again in pass 2.
-    state.current_record().status = 2;
+    write_symbol_page(out, *node);
   }
+  return true;
+}
+
+std::string undefined_symbol_message(const char* name, const std::string& file_name) {
+  return format_message(messages::kUndefinedSymbol, name, file_name.c_str());
 }
 
 void write_symbol_number(ByteSink& out, const SymbolNode& node) {

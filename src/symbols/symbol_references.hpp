@@ -5,10 +5,13 @@
 
 namespace kelvidor {
 
-// Writes the symbol's number or page (by state.marker.number_reference) to out. Not
-// found: in pass 1 the current file record gets status 2; in pass 2 the "Undefined
-// symbol" message is printed. `out` is the document output.
-void reference_symbol(RunState& state, const SymbolTable& table, ByteSink& out, const char* name);
+// Writes the number (number_reference) or the page of the named symbol to `out`, the
+// document output; false, writing nothing, when the name is not defined (yet).
+bool reference_symbol(const SymbolTable& table, const char* name, bool number_reference,
+                      ByteSink& out);
+
+// The message for a reference whose symbol is still undefined in pass 2.
+std::string undefined_symbol_message(const char* name, const std::string& file_name);
 
 // "." between the values of a heading's number, "-" for figures and tables; stops at
 // the first zero after index 0.

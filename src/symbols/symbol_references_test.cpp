@@ -1,5 +1,4 @@
 #include "symbols/symbol_references.hpp"
-#include "support/config_builder.hpp"
 
 #include <gtest/gtest.h>
 
@@ -67,72 +66,45 @@ TEST(WriteSymbolPage, MajorThenMinorWhenNotZero) {
 class ReferenceSymbolTest : public ::testing::Test {
  protected:
   ReferenceSymbolTest() {
-    state_.input_file_name = "PART2.DOC";
-    state_.file_table.resize(3);
-    state_.current_file_record = 1;
-    config_.chapter_page_numbering = 1;
-    for (auto& style : config_.level_styles) style.style = NumberStyle::UpperRoman;
-    state_.level_counters = {2, 3};
-    state_.page_number = 12;
-    table_.define_symbol(state_, config_, "SECT");
-    state_.marker.figure_caption = true;
-    state_.figure_numbers = {3, 2};
-    table_.define_symbol(state_, config_, "FIG");
-    state_.marker.figure_caption = false;
+    Numbering numbering;
+    numbering.level_counters = {2, 3};
+    numbering.page_number = 12;
+    table_.define_symbol("SECT", SymbolKind::Heading, numbering, true, site_);
+    numbering.figure_numbers = {3, 2};
+    table_.define_symbol("FIG", SymbolKind::Figure, numbering, true, site_);
   }
 
+  // What the reference writes, or "(undefined)".
   std::string reference(const char* name, bool number) {
-    state_.marker.number_reference = number;
     StringSink out;
-    reference_symbol(state_, table_, out, name);
+    if (!reference_symbol(table_, name, number, out)) {
+      EXPECT_EQ(out.bytes, "");
+      return "(undefined)";
+    }
     return out.bytes;
   }
 
   Console console_ = Console::capturing();
-  RunState state_{console_};
-  ConfigBlock config_ = test_support::ConfigBuilder().build();
+  const std::string file_name_ = "PART2.DOC";
+  const DefinitionSite site_{file_name_, console_};
   SymbolTable table_{2};
 };
 
 TEST_F(ReferenceSymbolTest, AFoundSymbolWritesItsNumberOrPageInDecimal) {
-  EXPECT_EQ(reference("SECT", true), "2.3");  // roman level styles do not matter
+  EXPECT_EQ(reference("SECT", true), "2.3");
   EXPECT_EQ(reference("SECT", false), "2-12");
   EXPECT_EQ(reference("FIG", true), "3-2");
-  state_.pass_number = 2;
   EXPECT_EQ(reference("FIG", false), "2-12");
   EXPECT_EQ(console_.captured(), "");
-  for (const FileRecord& record : state_.file_table) EXPECT_EQ(record.status, 0);
 }
 
-TEST_F(ReferenceSymbolTest, UndefinedInPassOneMarksTheDocumentSilently) {
-  EXPECT_EQ(reference("LATER", true), "");
-  EXPECT_EQ(reference("LATER", false), "");
-  EXPECT_EQ(console_.captured(), "");
-  EXPECT_EQ(state_.file_table[0].status, 0);
-  EXPECT_EQ(state_.file_table[1].status, 2);
-  EXPECT_EQ(state_.file_table[2].status, 0);
-}
-
-TEST_F(ReferenceSymbolTest, UndefinedInPassTwoIsReportedEachTime) {
-  state_.pass_number = 2;
-  state_.file_table[1].status = 2;
-  EXPECT_EQ(reference("NEVER", true), "");
-  EXPECT_EQ(reference("NEVER", false), "");
-  EXPECT_EQ(console_.captured(),
-            "\nUndefined symbol NEVER in file PART2.DOC\n"
-            "\nUndefined symbol NEVER in file PART2.DOC\n");
-  EXPECT_EQ(state_.file_table[1].status, 2);
-}
-
-TEST_F(ReferenceSymbolTest, ASymbolRefusedForWantOfRoomIsUndefined) {
-  table_.define_symbol(state_, config_, "FULL");
+TEST_F(ReferenceSymbolTest, AnUndefinedOrRefusedSymbolWritesNothing) {
+  EXPECT_EQ(reference("LATER", true), "(undefined)");
+  EXPECT_EQ(reference("LATER", false), "(undefined)");
+  table_.define_symbol("FULL", SymbolKind::Heading, Numbering{}, false, site_);
   EXPECT_EQ(console_.captured(), "\nNo room for symbol FULL in file PART2.DOC\n");
-  EXPECT_EQ(reference("FULL", true), "");
-  EXPECT_EQ(state_.file_table[1].status, 2);
-  state_.pass_number = 2;
-  EXPECT_EQ(reference("FULL", true), "");
-  EXPECT_EQ(console_.captured(),
-            "\nNo room for symbol FULL in file PART2.DOC\n"
+  EXPECT_EQ(reference("FULL", true), "(undefined)");
+  EXPECT_EQ(undefined_symbol_message("FULL", file_name_),
             "\nUndefined symbol FULL in file PART2.DOC\n");
 }
 

@@ -147,9 +147,8 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
   return node == 0 ? nullptr : &pool_[node - 1];
 }
 
-void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, const char* name) {
-  if (state.pass_number != 1) return;
-
+void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
+                                bool chapter_pages, const DefinitionSite& site) {
   // Names come from the scanner with at most ten characters; anything longer is cut
   // here so that the name searched for is the name stored.
   Key key = make_key(name);
@@ -167,12 +166,12 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   // comes first: a second definition is reported even when the pool is full.
   std::size_t at = find_slot(key);
   if (slots_[at].node != 0) {
-    state.report(
-        format_message(messages::kSymbolPreviouslyDefined, text, state.input_file_name.c_str()));
+    site.console.print(
+        format_message(messages::kSymbolPreviouslyDefined, text, site.file_name.c_str()));
     return;
   }
   if (size_ == capacity_) {
-    state.report(format_message(messages::kNoRoomForSymbol, text, state.input_file_name.c_str()));
+    site.console.print(format_message(messages::kNoRoomForSymbol, text, site.file_name.c_str()));
     return;
   }
 
@@ -182,29 +181,30 @@ void SymbolTable::define_symbol(RunState& state, const ConfigBlock& config, cons
   }
   const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
-  if (config.chapter_page_numbering == 1) {
-    node.page_major = state.level_counters[0];
-    node.page_minor = state.page_number;
+  if (chapter_pages) {
+    node.page_major = numbering.level_counters[0];
+    node.page_minor = numbering.page_number;
   } else {
-    node.page_major = state.page_number;
+    node.page_major = numbering.page_number;
     node.page_minor = 0;
   }
   std::memset(node.numbers, 0, sizeof node.numbers);
-  if (state.marker.figure_caption) {
-    node.kind = 'F';
-    node.numbers[0] = state.figure_numbers[0];
-    node.numbers[1] = state.figure_numbers[1];
-  } else if (state.marker.table_caption) {
-    node.kind = 'T';
-    node.numbers[0] = state.table_numbers[0];
-    node.numbers[1] = state.table_numbers[1];
-  } else {
-    node.kind = 'P';
-    static_assert(sizeof node.numbers == sizeof state.level_counters);
-    std::memcpy(node.numbers, state.level_counters.data(), sizeof node.numbers);
+  switch (kind) {
+    case SymbolKind::Figure:
+      node.numbers[0] = numbering.figure_numbers[0];
+      node.numbers[1] = numbering.figure_numbers[1];
+      break;
+    case SymbolKind::Table:
+      node.numbers[0] = numbering.table_numbers[0];
+      node.numbers[1] = numbering.table_numbers[1];
+      break;
+    case SymbolKind::Heading:
+      static_assert(sizeof node.numbers == sizeof numbering.level_counters);
+      std::memcpy(node.numbers, numbering.level_counters.data(), sizeof node.numbers);
+      break;
   }
   // Every symbol goes into the listing.
-  node.kind |= kListingMark;
+  node.kind = static_cast<unsigned char>(static_cast<unsigned char>(kind) | kListingMark);
   std::memcpy(node.name, text, kNameSize);
   fill_slot(at, key, index);
 }
@@ -221,8 +221,8 @@ double SymbolTable::mean_probes() const {
   return static_cast<double>(total) / static_cast<double>(size_);
 }
 
-SymbolTable init_symbol_table(RunState& state, std::size_t capacity) {
-  state.report(format_message(messages::kRoomForSymbols, static_cast<int>(capacity)));
+SymbolTable init_symbol_table(Console& console, std::size_t capacity) {
+  console.print(format_message(messages::kRoomForSymbols, static_cast<int>(capacity)));
   return SymbolTable(capacity);
 }
 

@@ -7,8 +7,10 @@
 #include <memory>
 
 #include "common/compare_strings.hpp"
-#include "common/run_state.hpp"
-#include "config/config_block.hpp"
+#include <string>
+
+#include "common/console.hpp"
+#include "common/numbering.hpp"
 
 namespace kelvidor {
 
@@ -25,6 +27,15 @@ struct SymbolNode {
 inline constexpr std::size_t kSymbolPoolCapacity = 250000;
 
 inline constexpr unsigned char kListingMark = 0x80;
+
+// What a name is defined after: its kind letter in the node and the listing.
+enum class SymbolKind : unsigned char { Heading = 'P', Figure = 'F', Table = 'T' };
+
+// Where a definition was met, for its messages.
+struct DefinitionSite {
+  const std::string& file_name;
+  Console& console;
+};
 
 // Defined symbols, visited in ascending compare_strings order of their names, first
 // definition kept. The pool and its index are taken once at start-up; defining a
@@ -45,8 +56,11 @@ class SymbolTable {
   std::size_t capacity() const { return capacity_; }
   std::size_t size() const { return size_; }
 
-  // Pass 1 only; prints the "previously defined" and "no room" messages.
-  void define_symbol(RunState& state, const ConfigBlock& config, const char* name);
+  // Defines `name` with the numbers and page of `numbering` (a heading's counters or a
+  // caption's two numbers; the page as chapter and page when `chapter_pages`). Prints
+  // the "previously defined" and "no room" messages naming the site's file.
+  void define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
+                     bool chapter_pages, const DefinitionSite& site);
 
   // The node with this name, or nullptr.
   const SymbolNode* find_symbol(const char* name) const;
@@ -114,6 +128,6 @@ void SymbolTable::for_each(Visit&& visit) const {
 }
 
 // Reports the room ("Room for %d symbol table entries\n\n") and takes the pool.
-SymbolTable init_symbol_table(RunState& state, std::size_t capacity = kSymbolPoolCapacity);
+SymbolTable init_symbol_table(Console& console, std::size_t capacity = kSymbolPoolCapacity);
 
 }  // namespace kelvidor

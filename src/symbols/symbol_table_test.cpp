@@ -12,35 +12,37 @@
 
 #include "common/compare_strings.hpp"
 #include "common/fatal_error.hpp"
-#include "support/config_builder.hpp"
 
 namespace kelvidor {
 namespace {
 
 class SymbolTableTest : public ::testing::Test {
  protected:
-  SymbolTableTest() { state_.input_file_name = "CHAP1.DOC"; }
-
   std::vector<std::string> names_in_order(const SymbolTable& table) {
     std::vector<std::string> names;
     table.for_each([&](const SymbolNode& node) { names.emplace_back(node.name); });
     return names;
   }
 
+  // Defines a heading's name where numbering_ stands, found in file_name_.
+  void define(SymbolTable& table, const char* name, SymbolKind kind = SymbolKind::Heading,
+              bool chapter_pages = false) {
+    table.define_symbol(name, kind, numbering_, chapter_pages, {file_name_, console_});
+  }
+
   Console console_ = Console::capturing();
-  RunState state_{console_};
-  ConfigBlock config_ = test_support::ConfigBuilder().build();
+  Numbering numbering_;
+  std::string file_name_ = "CHAP1.DOC";
 };
 
 TEST_F(SymbolTableTest, InitReportsTheRoomAndTakesThePool) {
-  const SymbolTable table = init_symbol_table(state_, 3);
+  const SymbolTable table = init_symbol_table(console_, 3);
   EXPECT_EQ(console_.captured(), "Room for 3 symbol table entries\n\n");
   EXPECT_EQ(table.capacity(), 3u);
   EXPECT_EQ(table.size(), 0u);
 
   Console other = Console::capturing();
-  RunState fresh(other);
-  EXPECT_EQ(init_symbol_table(fresh).capacity(), kSymbolPoolCapacity);
+  EXPECT_EQ(init_symbol_table(other).capacity(), kSymbolPoolCapacity);
   EXPECT_EQ(other.captured(), "Room for 250000 symbol table entries\n\n");
 }
 
@@ -56,7 +58,7 @@ TEST_F(SymbolTableTest, APoolBeyondTheIndexRangeCannotBeHad) {
 TEST_F(SymbolTableTest, WalksInCompareStringsOrder) {
   SymbolTable table(11);
   for (const char* name : {"AB", "A_", "A1", "B0", "A-1", "AZ", "A", "_", "0", "-", "A\xE9"}) {
-    table.define_symbol(state_, config_, name);
+    define(table, name);
   }
   // Bytes are signed: 0xE9 sorts before every other byte, the end of a name included.
   EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"-", "0", "A\xE9", "A", "A-1", "A1",
@@ -108,7 +110,7 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
       for (const auto* order : {&names, &descending, &shuffled}) {
         SCOPED_TRACE(testing::Message() << pattern << ", seed " << seed);
         SymbolTable table(names.size(), seed);
-        for (const std::string& name : *order) table.define_symbol(state_, config_, name.c_str());
+        for (const std::string& name : *order) define(table, name.c_str());
         ASSERT_EQ(table.size(), names.size());
         for (const std::string& name : names) {
           const SymbolNode* node = table.find_symbol(name.c_str());
@@ -121,7 +123,7 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
         EXPECT_EQ(names_in_order(table), names);
         // The index has moved out of its first slots by now; the first definition
         // is still the one kept.
-        table.define_symbol(state_, config_, order->front().c_str());
+        define(table, order->front().c_str());
         EXPECT_EQ(table.size(), names.size());
       }
     }
@@ -133,8 +135,8 @@ TEST_F(SymbolTableTest, LookupsStayShortForFamiliesOfSimilarNames) {
 
 TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
   SymbolTable table(3);
-  table.define_symbol(state_, config_, "ABCDEFGHIJKL");
-  table.define_symbol(state_, config_, "ABCDEFGHIJ");
+  define(table, "ABCDEFGHIJKL");
+  define(table, "ABCDEFGHIJ");
   EXPECT_EQ(console_.captured(), "\nSymbol ABCDEFGHIJ in file CHAP1.DOC was previously defined\n");
   ASSERT_NE(table.find_symbol("ABCDEFGHIJ"), nullptr);
   EXPECT_STREQ(table.find_symbol("ABCDEFGHIJ")->name, "ABCDEFGHIJ");
@@ -145,13 +147,13 @@ TEST_F(SymbolTableTest, NamesAreCutToTenCharacters) {
 
 TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinition) {
   SymbolTable table(2);
-  state_.level_counters = {1};
-  table.define_symbol(state_, config_, "INTRO");
-  table.define_symbol(state_, config_, "BODY");
-  state_.level_counters = {2};
-  state_.input_file_name = "CHAP2.DOC";
-  table.define_symbol(state_, config_, "INTRO");
-  table.define_symbol(state_, config_, "LATE");
+  numbering_.level_counters = {1};
+  define(table, "INTRO");
+  define(table, "BODY");
+  numbering_.level_counters = {2};
+  file_name_ = "CHAP2.DOC";
+  define(table, "INTRO");
+  define(table, "LATE");
 
   EXPECT_EQ(console_.captured(),
             "\nSymbol INTRO in file CHAP2.DOC was previously defined\n"
@@ -162,56 +164,38 @@ TEST_F(SymbolTableTest, ADuplicateIsReportedBeforeTheRoomAndKeepsTheFirstDefinit
   EXPECT_EQ(names_in_order(table), (std::vector<std::string>{"BODY", "INTRO"}));
 }
 
-TEST_F(SymbolTableTest, ADefinitionInPassTwoChangesNothing) {
-  SymbolTable table(3);
-  state_.level_counters = {1};
-  table.define_symbol(state_, config_, "KEEP");
-  state_.pass_number = 2;
-  state_.level_counters = {5};
-  table.define_symbol(state_, config_, "KEEP");
-  table.define_symbol(state_, config_, "NEW");
-  EXPECT_EQ(console_.captured(), "");
-  EXPECT_EQ(table.size(), 1u);
-  EXPECT_EQ(table.find_symbol("KEEP")->numbers[0], 1);
-  EXPECT_EQ(table.find_symbol("NEW"), nullptr);
-}
-
-TEST_F(SymbolTableTest, KindAndNumbersComeFromTheMarker) {
+TEST_F(SymbolTableTest, KindAndNumbersComeFromTheKindOfDefinition) {
   struct Case {
     const char* what;
-    bool figure;
-    bool table;
-    unsigned char kind;
+    SymbolKind kind;
+    unsigned char letter;
     std::vector<std::int16_t> numbers;  // all nine
   };
   // Counters 1, 0, 1: a level-3 heading straight under level 1. Figure numbers 3, 2:
   // within chapters; table numbers 7, 0: running.
   const Case cases[] = {
-      {"heading", false, false, 'P', {1, 0, 1, 0, 0, 0, 0, 0, 0}},
-      {"figure", true, false, 'F', {3, 2, 0, 0, 0, 0, 0, 0, 0}},
-      {"table", false, true, 'T', {7, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"both flags", true, true, 'F', {3, 2, 0, 0, 0, 0, 0, 0, 0}},
+      {"heading", SymbolKind::Heading, 'P', {1, 0, 1, 0, 0, 0, 0, 0, 0}},
+      {"figure", SymbolKind::Figure, 'F', {3, 2, 0, 0, 0, 0, 0, 0, 0}},
+      {"table", SymbolKind::Table, 'T', {7, 0, 0, 0, 0, 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SymbolTable table(1);
-    state_.level_counters = {1, 0, 1};
-    state_.figure_numbers = {3, 2};
-    state_.table_numbers = {7, 0};
-    state_.marker.figure_caption = c.figure;
-    state_.marker.table_caption = c.table;
-    table.define_symbol(state_, config_, "X");
+    numbering_.level_counters = {1, 0, 1};
+    numbering_.figure_numbers = {3, 2};
+    numbering_.table_numbers = {7, 0};
+    define(table, "X", c.kind);
     const SymbolNode* node = table.find_symbol("X");
     ASSERT_NE(node, nullptr);
-    EXPECT_EQ(node->kind, c.kind | kListingMark);  // every symbol is listed
+    EXPECT_EQ(node->kind, c.letter | kListingMark);  // every symbol is listed
     EXPECT_EQ(std::vector<std::int16_t>(node->numbers, node->numbers + 9), c.numbers);
   }
 }
 
 TEST_F(SymbolTableTest, AllNineCountersAreKept) {
   SymbolTable table(1);
-  state_.level_counters = {9, 8, 7, 6, 5, 4, 3, 2, -1};
-  table.define_symbol(state_, config_, "DEEP");
+  numbering_.level_counters = {9, 8, 7, 6, 5, 4, 3, 2, -1};
+  define(table, "DEEP");
   const SymbolNode* node = table.find_symbol("DEEP");
   EXPECT_EQ(std::vector<std::int16_t>(node->numbers, node->numbers + 9),
             (std::vector<std::int16_t>{9, 8, 7, 6, 5, 4, 3, 2, -1}));
@@ -219,22 +203,20 @@ TEST_F(SymbolTableTest, AllNineCountersAreKept) {
 
 TEST_F(SymbolTableTest, PageFieldsFollowChapterPageNumbering) {
   struct Case {
-    std::int16_t setting;
+    bool chapter_pages;
     std::int16_t chapter;
     std::int16_t page_major;
     std::int16_t page_minor;
   };
-  // Page 12; on only when the setting is exactly 1; chapter 0 before the first chapter.
-  const Case cases[] = {
-      {1, 3, 3, 12}, {1, 0, 0, 12}, {0, 3, 12, 0}, {2, 3, 12, 0}, {-1, 3, 12, 0},
-  };
+  // Page 12; chapter 0 before the first chapter.
+  const Case cases[] = {{true, 3, 3, 12}, {true, 0, 0, 12}, {false, 3, 12, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "setting " << c.setting << " chapter " << c.chapter);
+    SCOPED_TRACE(testing::Message() << "chapter pages " << c.chapter_pages << " chapter "
+                                    << c.chapter);
     SymbolTable table(1);
-    config_.chapter_page_numbering = c.setting;
-    state_.level_counters = {c.chapter, 4};
-    state_.page_number = 12;
-    table.define_symbol(state_, config_, "HERE");
+    numbering_.level_counters = {c.chapter, 4};
+    numbering_.page_number = 12;
+    define(table, "HERE", SymbolKind::Heading, c.chapter_pages);
     const SymbolNode* node = table.find_symbol("HERE");
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->page_major, c.page_major);

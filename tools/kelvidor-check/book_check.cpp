@@ -265,7 +265,7 @@ void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last
 }
 
 void DocumentObserver::observe_page(std::uint64_t offset) {
-  const std::int16_t page = book_.state_.page_number;
+  const std::int16_t page = book_.state_.numbering.page_number;
   // Pages only grow between two looks (a chapter's reset is looked at on its own), so
   // the difference is the form feeds counted, and passing 32767 shows as a fall.
   const auto increments =
@@ -300,7 +300,7 @@ void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
   if (c == 'F' || c == 'T') {
     const bool figure = c == 'F';
     ++(figure ? book_.summary_.figures : book_.summary_.tables);
-    const CaptionNumbers& numbers = figure ? book_.state_.figure_numbers : book_.state_.table_numbers;
+    const CaptionNumbers& numbers = figure ? book_.state_.numbering.figure_numbers : book_.state_.numbering.table_numbers;
     const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
     if (numbers[by_chapter ? 1 : 0] == kLargest) {
       warn(rules::kNumberWrap, marker_start_,
@@ -316,7 +316,7 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
   name_start_ = offset + 1;
   const auto index = static_cast<std::size_t>(level - 1);
   ++book_.summary_.headings[index];
-  const Counters& counters = book_.state_.level_counters;
+  const Counters& counters = book_.state_.numbering.level_counters;
   std::string skipped;
   int skipped_count = 0;
   for (std::size_t i = 0; i < index; ++i) {
