@@ -8,10 +8,6 @@ namespace kelvidor {
 
 namespace {
 
-bool is_code_letter(unsigned char code) {
-  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
-}
-
 const AttributeEntry* entry_of(const ConfigBlock& config, std::int8_t index) {
   if (index < 0) return nullptr;
   const auto slot = static_cast<std::size_t>(static_cast<unsigned char>(index));
@@ -20,6 +16,10 @@ const AttributeEntry* entry_of(const ConfigBlock& config, std::int8_t index) {
 }
 
 }  // namespace
+
+bool is_code_letter(unsigned char code) {
+  return (code >= 'A' && code <= 'Z') || (code >= 'a' && code <= 'z');
+}
 
 std::int8_t find_attribute(const ConfigBlock& config, unsigned char code) {
   if (!is_code_letter(code)) return kNoAttribute;

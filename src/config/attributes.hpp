@@ -5,6 +5,9 @@
 
 namespace kelvidor {
 
+// True for the letters A-Z and a-z, the only bytes that can name an attribute.
+bool is_code_letter(unsigned char code);
+
 // Index of the first active table entry with exactly this code letter, or kNoAttribute.
 // A code that is not a letter A-Z or a-z is never found.
 std::int8_t find_attribute(const ConfigBlock& config, unsigned char code);

@@ -22,8 +22,9 @@ std::string value_kind(const ConfigField& field) {
     case Meaning::Integer:
       return "integer, " + std::to_string(Limits::min()) + " to " + std::to_string(Limits::max());
     case Meaning::SwitchNonZero:
+      return "switch, `true` or `false`; any stored value but 0 is on";
     case Meaning::SwitchExactlyOne:
-      return "switch, `true` or `false`";
+      return "switch, `true` or `false`; only a stored 1 is on";
     case Meaning::Character:
       return std::string("one character or `\"\"`") + (field.required.empty() ? "" : ", required");
     case Meaning::Text:

@@ -49,8 +49,6 @@ std::string spoken_list(const Names& names, std::string_view last_joint) {
   return out;
 }
 
-bool is_code_letter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 std::string path_of(const ConfigField& field) {
   return std::string(field.group) + "." + std::string(field.name);
 }

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <string>
 
 #include "config/attributes.hpp"
@@ -263,6 +265,18 @@ TEST(KelvidorCfg, DocumentationTablesAreCurrent) {
     if (field.group.empty()) continue;
     EXPECT_NE(document.find("| `" + std::string(field.name) + "` |"), std::string::npos)
         << field.name;
+  }
+  // The prose names no key that the table does not hold, so a renamed key cannot stay
+  // behind in it: every `name_with_underscores` is a key, a part of an entry or a style.
+  const std::regex name("`([a-z0-9]+(_[a-z0-9]+)+)`");
+  for (auto it = std::sregex_iterator(document.begin(), document.end(), name);
+       it != std::sregex_iterator(); ++it) {
+    const std::string word = (*it)[1];
+    const bool known =
+        find_config_field(word) != nullptr ||
+        std::find(kStyleNames.begin(), kStyleNames.end(), word) != kStyleNames.end() ||
+        word == layout::kOnSequence.name || word == layout::kOffSequence.name;
+    EXPECT_TRUE(known) << "docs/configuration.md names `" << word << "`";
   }
 }
 
