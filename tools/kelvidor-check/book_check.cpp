@@ -1,8 +1,10 @@
 #include "book_check.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <cstring>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -21,9 +23,12 @@
 #include "document/scan_observer.hpp"
 #include "line_index.hpp"
 #include "listings/toc.hpp"
+#include "run/command_line.hpp"
 #include "run/control_file.hpp"
+#include "run/file_checks.hpp"
 #include "suggest.hpp"
 #include "symbols/symbol_table.hpp"
+#include "utf8.hpp"
 
 namespace kelvidor::check {
 
@@ -49,6 +54,14 @@ std::string upper(std::string_view text) {
   return result;
 }
 
+// kelvidor's own message, without the line ends around it.
+std::string bare_message(const FatalError& error) {
+  std::string message = error.what();
+  while (!message.empty() && message.front() == '\n') message.erase(0, 1);
+  while (!message.empty() && message.back() == '\n') message.pop_back();
+  return message;
+}
+
 std::string hex_byte(unsigned char b) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   return std::string("0x") + kHex[b >> 4] + kHex[b & 0x0F];
@@ -72,41 +85,8 @@ std::string character_name(unsigned char c) {
   return hex_byte(c);
 }
 
-// True when the byte at `at` belongs to a well-formed UTF-8 character of two to four
-// bytes: a text in UTF-8, not one in an 8-bit code page.
-bool in_utf8_character(std::span<const unsigned char> bytes, std::size_t at) {
-  if (bytes[at] < 0x80) return false;
-  std::size_t start = at;
-  while (start > 0 && at - start < 3 && (bytes[start] & 0xC0) == 0x80) --start;
-  const unsigned char lead = bytes[start];
-  std::size_t length = 0;
-  unsigned char low = 0x80;
-  unsigned char high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return false;
-  }
-  if (at >= start + length || start + length > bytes.size()) return false;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char b = bytes[start + i];
-    const unsigned char min = i == 1 ? low : 0x80;
-    const unsigned char max = i == 1 ? high : 0xBF;
-    if (b < min || b > max) return false;
-  }
-  return true;
-}
-
 // A document line of the control file and where its name stands there.
-struct DocumentLine {
+struct ListedDocument {
   std::string name;
   Location location;
 };
@@ -120,9 +100,9 @@ struct Site {
 
 // One name after a marker.
 struct NameUse {
-  Site site;                 // of its first byte
-  std::string written;       // as it stands in the document
-  std::string key;           // as the symbol table has it
+  Site site;            // of its first byte
+  std::string written;  // as it stands in the document
+  std::string key;      // as the symbol table has it
   bool definition = false;
   bool in_table_then = false;  // the table had the name when it was met
   bool entered = false;        // a definition the table took
@@ -160,8 +140,7 @@ class DocumentObserver final : public ScanObserver {
   void finish();
 
  private:
-  void warn(const Rule& rule, std::uint64_t offset, std::string message,
-            std::string symbol = "");
+  void warn(const Rule& rule, std::uint64_t offset, std::string message, std::string symbol = "");
   // What the last byte of a stretch of marker bytes is.
   enum class MarkerPart { Command, LevelDigit, Name };
   // A warning for the first byte of bytes_[from, last] that belongs to a UTF-8
@@ -186,9 +165,10 @@ class BookChecker {
   friend class DocumentObserver;
 
   bool load_configuration();
-  std::vector<DocumentLine> read_control_file();
-  void check_output_names(const std::vector<DocumentLine>& documents);
-  void check_document(std::size_t index, const DocumentLine& line);
+  std::vector<ListedDocument> read_control_file();
+  void check_output_names(const std::vector<ListedDocument>& documents);
+  void check_run_files(const std::vector<ListedDocument>& documents);
+  void check_document(std::size_t index, const ListedDocument& line);
   // Turns the sites of the findings into lines and columns, reading each document
   // that has one again.
   void resolve_sites();
@@ -257,8 +237,8 @@ void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last
       role = "the command character";
     }
     warn(rules::kUtf8Byte, at,
-         "byte " + hex_byte(bytes_[i]) + " of a UTF-8 character counts as " +
-             character_name(c) + ", " + role + ", and the text is taken as a marker; " +
+         "byte " + hex_byte(bytes_[i]) + " of a UTF-8 character counts as " + character_name(c) +
+             ", " + role + ", and the text is taken as a marker; " +
              "UTF-8/E (--utf-8 here) keeps bytes 0x80 to 0xFF as text");
     return;
   }
@@ -268,9 +248,8 @@ void DocumentObserver::observe_page(std::uint64_t offset) {
   const std::int16_t page = book_.state_.numbering.page_number;
   // Pages only grow between two looks (a chapter's reset is looked at on its own), so
   // the difference is the form feeds counted, and passing 32767 shows as a fall.
-  const auto increments =
-      static_cast<std::uint16_t>(static_cast<std::uint16_t>(page) -
-                                 static_cast<std::uint16_t>(book_.last_page_));
+  const auto increments = static_cast<std::uint16_t>(static_cast<std::uint16_t>(page) -
+                                                     static_cast<std::uint16_t>(book_.last_page_));
   book_.page_increments_ += increments;
   if (static_cast<int>(book_.last_page_) + increments > kLargest && !book_.page_wrapped_) {
     book_.page_wrapped_ = true;
@@ -300,7 +279,8 @@ void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
   if (c == 'F' || c == 'T') {
     const bool figure = c == 'F';
     ++(figure ? book_.summary_.figures : book_.summary_.tables);
-    const CaptionNumbers& numbers = figure ? book_.state_.numbering.figure_numbers : book_.state_.numbering.table_numbers;
+    const CaptionNumbers& numbers =
+        figure ? book_.state_.numbering.figure_numbers : book_.state_.numbering.table_numbers;
     const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
     if (numbers[by_chapter ? 1 : 0] == kLargest) {
       warn(rules::kNumberWrap, marker_start_,
@@ -416,18 +396,14 @@ bool BookChecker::load_configuration() {
         std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
         options_.config_file);
   } catch (const FatalError& error) {
-    // kelvidor's own message, without the line ends around it.
-    std::string message = error.what();
-    while (!message.empty() && message.front() == '\n') message.erase(0, 1);
-    while (!message.empty() && message.back() == '\n') message.pop_back();
-    add(0, make(rules::kConfiguration, {options_.config_file}, message));
+    add(0, make(rules::kConfiguration, {options_.config_file}, bare_message(error)));
     return false;
   }
   return true;
 }
 
-std::vector<DocumentLine> BookChecker::read_control_file() {
-  std::vector<DocumentLine> documents;
+std::vector<ListedDocument> BookChecker::read_control_file() {
+  std::vector<ListedDocument> documents;
   const BookFile file = BookFile::open(options_.control_file, false);
   if (!file.ok()) {
     add(0, make(rules::kUnreadableFile, {options_.control_file},
@@ -452,49 +428,96 @@ std::vector<DocumentLine> BookChecker::read_control_file() {
   return documents;
 }
 
-void BookChecker::check_output_names(const std::vector<DocumentLine>& documents) {
-  namespace fs = std::filesystem;
-  // Names as the system resolves them: "./CH1.APN" and "CH1.APN" are one file.
-  const auto same = [](const std::string& a, const std::string& b) {
-    if (fs::path(a).lexically_normal() == fs::path(b).lexically_normal()) return true;
-    std::error_code error;
-    return fs::equivalent(a, b, error) && !error;
+void BookChecker::check_output_names(const std::vector<ListedDocument>& documents) {
+  // A file as the system knows it: "./CH1.APN" and "CH1.APN" are one name, and a link
+  // is the file it points to. A device such as /dev/null keeps nothing to lose.
+  struct Identity {
+    std::string name;
+    std::optional<std::pair<dev_t, ino_t>> id;
   };
-  std::vector<std::string> outputs;
-  outputs.reserve(documents.size());
-  for (const DocumentLine& document : documents) outputs.push_back(output_file_name(document.name));
-  for (std::size_t i = 0; i < documents.size(); ++i) {
-    for (std::size_t j = 0; j < i; ++j) {
-      if (!same(outputs[i], outputs[j])) continue;
-      Diagnostic diagnostic = make(
-          rules::kDuplicateOutput, documents[i].location,
-          "the copy of " + in_quotes(documents[i].name) + " is " + in_quotes(outputs[i]) +
-              ", as is the copy of " + in_quotes(documents[j].name) +
-              ": the second overwrites the first");
-      diagnostic.notes.push_back(
-          {documents[j].location, in_quotes(documents[j].name) + " is listed here"});
-      add(0, std::move(diagnostic));
-      break;
+  const auto identify = [](const std::string& name) {
+    Identity identity{std::filesystem::path(name).lexically_normal().string(), std::nullopt};
+    struct stat status {};
+    if (::stat(name.c_str(), &status) == 0 && !S_ISCHR(status.st_mode)) {
+      identity.id = std::make_pair(status.st_dev, status.st_ino);
     }
-    for (std::size_t j = 0; j < documents.size(); ++j) {
-      if (!same(outputs[i], documents[j].name)) continue;
+    return identity;
+  };
+  struct Index {
+    std::unordered_map<std::string, std::size_t> names;
+    std::map<std::pair<dev_t, ino_t>, std::size_t> ids;
+    std::optional<std::size_t> find(const Identity& identity) const {
+      if (const auto it = names.find(identity.name); it != names.end()) return it->second;
+      if (identity.id) {
+        if (const auto it = ids.find(*identity.id); it != ids.end()) return it->second;
+      }
+      return std::nullopt;
+    }
+    void add(const Identity& identity, std::size_t i) {
+      names.try_emplace(identity.name, i);
+      if (identity.id) ids.try_emplace(*identity.id, i);
+    }
+  };
+  Index inputs;
+  for (std::size_t i = 0; i < documents.size(); ++i) inputs.add(identify(documents[i].name), i);
+  Index outputs;
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const ListedDocument& document = documents[i];
+    const std::string output = output_file_name(document.name);
+    const Identity identity = identify(output);
+    if (const std::optional<std::size_t> j = outputs.find(identity)) {
       Diagnostic diagnostic =
-          make(rules::kOverwritesDocument, documents[i].location,
-               i == j ? "the copy of " + in_quotes(documents[i].name) +
-                            " would overwrite the document itself"
-                      : "the copy of " + in_quotes(documents[i].name) + " is " +
-                            in_quotes(outputs[i]) + ", which is a document of the book");
-      if (i != j) {
+          make(rules::kDuplicateOutput, document.location,
+               "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
+                   ", as is the copy of " + in_quotes(documents[*j].name) +
+                   ": the second overwrites the first");
+      diagnostic.notes.push_back(
+          {documents[*j].location, in_quotes(documents[*j].name) + " is listed here"});
+      add(0, std::move(diagnostic));
+    }
+    if (const std::optional<std::size_t> j = inputs.find(identity)) {
+      Diagnostic diagnostic = make(
+          rules::kOverwritesDocument, document.location,
+          *j == i
+              ? "the copy of " + in_quotes(document.name) + " would overwrite the document itself"
+              : "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
+                    ", which is a document of the book");
+      if (*j != i) {
         diagnostic.notes.push_back(
-            {documents[j].location, in_quotes(documents[j].name) + " is listed here"});
+            {documents[*j].location, in_quotes(documents[*j].name) + " is listed here"});
       }
       add(0, std::move(diagnostic));
-      break;
     }
+    outputs.add(identity, i);
   }
 }
 
-void BookChecker::check_document(std::size_t index, const DocumentLine& line) {
+// What kelvidor checks before it creates a file, which the findings above may not
+// cover: a listing that is an input, say. Its first refusal, in its own words.
+void BookChecker::check_run_files(const std::vector<ListedDocument>& documents) {
+  for (const Found& found : found_) {
+    const Rule* rule = found.diagnostic.rule;
+    if (rule == &rules::kDuplicateOutput || rule == &rules::kOverwritesDocument) return;
+  }
+  Options options;
+  options.control_file = options_.control_file;
+  options.config_file = options_.config_file;
+  std::vector<kelvidor::DocumentLine> lines;
+  for (const ListedDocument& document : documents) {
+    BookFile file = BookFile::open(document.name, true);
+    // A document that cannot be read has its own finding.
+    if (!file.ok()) return;
+    lines.push_back({document.name, output_file_name(document.name)});
+  }
+  try {
+    kelvidor::check_run_files(options, lines);
+  } catch (const FatalError& error) {
+    add(0, make(rules::kRefusedRun, {options_.control_file},
+                "kelvidor refuses this book: " + bare_message(error)));
+  }
+}
+
+void BookChecker::check_document(std::size_t index, const ListedDocument& line) {
   ++summary_.documents;
   const BookFile file = BookFile::open(line.name, true);
   if (!file.ok()) {
@@ -550,8 +573,8 @@ void BookChecker::resolve_sites() {
       std::string& message = found.diagnostic.message;
       const std::size_t mark = message.find(kSiteMark);
       if (mark != std::string::npos) {
-        message.replace(mark, 1, at.file + ":" + std::to_string(at.line) + ":" +
-                                     std::to_string(at.column));
+        message.replace(mark, 1,
+                        at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
       }
     }
   }
@@ -577,27 +600,25 @@ void BookChecker::check_names() {
       continue;
     }
     if (!use.in_table_then) {
-      add_at(use.site,
-             make(rules::kNoRoom, {},
-                  "no room for symbol " + in_quotes(use.written) + ": the symbol table holds " +
-                      std::to_string(symbols_->capacity()) +
-                      " symbols, and this one stays undefined",
-                  use.written));
+      add_at(use.site, make(rules::kNoRoom, {},
+                            "no room for symbol " + in_quotes(use.written) +
+                                ": the symbol table holds " + std::to_string(symbols_->capacity()) +
+                                " symbols, and this one stays undefined",
+                            use.written));
       continue;
     }
     const NameUse& first = uses_[first_definition.at(use.key)];
     const bool collides = upper(use.written) != upper(first.written);
     Found& found = add_at(
-        use.site,
-        collides ? make(rules::kNameCollision, {},
-                        "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
-                            ", the symbol of " + in_quotes(first.written) +
-                            ", which is defined already",
-                        use.written)
-                 : make(rules::kDuplicateSymbol, {},
-                        "symbol " + in_quotes(use.written) +
-                            " is defined again; the first definition counts",
-                        use.written));
+        use.site, collides ? make(rules::kNameCollision, {},
+                                  "name " + in_quotes(use.written) + " is cut to " +
+                                      in_quotes(use.key) + ", the symbol of " +
+                                      in_quotes(first.written) + ", which is defined already",
+                                  use.written)
+                           : make(rules::kDuplicateSymbol, {},
+                                  "symbol " + in_quotes(use.written) +
+                                      " is defined again; the first definition counts",
+                                  use.written));
     add_note(found, first.site,
              "the first definition of " + in_quotes(first.written) + ", which counts");
   }
@@ -618,22 +639,21 @@ void BookChecker::check_names() {
     }
     const NameUse& first = uses_[definition->second];
     if (upper(use.written) != upper(first.written)) {
-      Found& found = add_at(use.site, make(rules::kNameCollision, {},
-                                           "name " + in_quotes(use.written) + " is cut to " +
-                                               in_quotes(use.key) + " and refers to " +
-                                               in_quotes(first.written),
-                                           use.written));
+      Found& found = add_at(
+          use.site, make(rules::kNameCollision, {},
+                         "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
+                             " and refers to " + in_quotes(first.written),
+                         use.written));
       add_note(found, first.site, in_quotes(first.written) + " is defined here");
     }
     if (!use.in_table_then) {
       ++summary_.forward_references;
-      Found& found = add_at(
-          use.site,
-          make(rules::kForwardReference, {},
-               "forward reference to " + in_quotes(use.written) + ", defined later at " +
-                   kSiteMark + ": kelvidor processes " + document_names_[use.site.document] +
-                   " a second time",
-               use.written));
+      Found& found =
+          add_at(use.site, make(rules::kForwardReference, {},
+                                "forward reference to " + in_quotes(use.written) +
+                                    ", defined later at " + kSiteMark + ": kelvidor processes " +
+                                    document_names_[use.site.document] + " a second time",
+                                use.written));
       found.message_site = first.site;
     }
   }
@@ -651,12 +671,13 @@ void BookChecker::check_names() {
 CheckResult BookChecker::run() {
   CheckResult result;
   const bool configured = load_configuration();
-  const std::vector<DocumentLine> documents = read_control_file();
+  const std::vector<ListedDocument> documents = read_control_file();
   if (configured) {
     check_output_names(documents);
+    check_run_files(documents);
     symbols_.emplace(kSymbolPoolCapacity);
     state_.pass_number = 1;
-    for (const DocumentLine& document : documents) document_names_.push_back(document.name);
+    for (const ListedDocument& document : documents) document_names_.push_back(document.name);
     for (std::size_t i = 0; i < documents.size(); ++i) check_document(i, documents[i]);
     check_names();
     resolve_sites();

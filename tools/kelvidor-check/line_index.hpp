@@ -34,7 +34,7 @@ class LineIndex {
   void advance(std::size_t offset);
 
   std::span<const unsigned char> bytes_;
-  std::size_t at_ = 0;          // the cursor: line_ and line_start_ hold for it
+  std::size_t at_ = 0;  // the cursor: line_ and line_start_ hold for it
   std::uint64_t line_ = 1;
   std::size_t line_start_ = 0;
 };

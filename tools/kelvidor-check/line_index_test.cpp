@@ -18,9 +18,9 @@ TEST(LineIndex, LineFeedsLoneCarriageReturnsAndPairsEachEndOneLine) {
   const std::string text = "ab\nc\r\nd\r\nefghijklmnop";
   LineIndex index(bytes_of(text));
   const std::vector<std::pair<std::uint64_t, LinePosition>> cases = {
-      {0, {1, 1}},  {2, {1, 3}},   {3, {2, 1}},   {4, {2, 2}},  {5, {2, 3}},
-      {6, {3, 1}},  {7, {3, 2}},   {8, {3, 3}},   {9, {4, 1}},  {20, {4, 12}},
-      {21, {4, 13}},  // the end of the document
+      {0, {1, 1}}, {2, {1, 3}}, {3, {2, 1}}, {4, {2, 2}},   {5, {2, 3}},   {6, {3, 1}},
+      {7, {3, 2}}, {8, {3, 3}}, {9, {4, 1}}, {20, {4, 12}}, {21, {4, 13}},  // the end of the
+                                                                            // document
   };
   for (const auto& [offset, expected] : cases) {
     SCOPED_TRACE(offset);
@@ -56,8 +56,8 @@ TEST(LineIndex, LongLinesAcrossTheWordSkipAgreeWithCountingByteByByte) {
     offsets.push_back(at);
     expected.push_back({line, at - start + 1});
     if (at == text.size()) break;
-    const bool ends = text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() ||
-                                                               text[at + 1] != '\n'));
+    const bool ends =
+        text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() || text[at + 1] != '\n'));
     if (ends) {
       ++line;
       start = at + 1;

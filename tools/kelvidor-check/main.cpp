@@ -52,9 +52,10 @@ bool write_out(int descriptor, const std::string& text) {
 // The whole run; main only adds the last word on an exception.
 int check_main(int argc, char** argv) {
   Settings settings;
-  CLI::App app{"Checks a book's markers, names and references as kelvidor reads them, and "
-               "writes no file.",
-               "kelvidor-check"};
+  CLI::App app{
+      "Checks a book's markers, names and references as kelvidor reads them, and "
+      "writes no file.",
+      "kelvidor-check"};
   app.set_version_flag("--version", "kelvidor-check " KELVIDOR_VERSION);
   app.add_option("CONTROL-FILE", settings.check.control_file,
                  "the control file that lists the book's documents")
@@ -78,7 +79,8 @@ int check_main(int argc, char** argv) {
                "count documents, headings per level, figures, tables, symbols, references, "
                "forward references and pages");
   app.failure_message([](const CLI::App* /*app*/, const CLI::Error& error) {
-    return std::string("kelvidor-check: ") + error.what() + "\nRun with --help for more information.\n";
+    return std::string("kelvidor-check: ") + error.what() +
+           "\nRun with --help for more information.\n";
   });
   try {
     app.parse(argc, argv);
@@ -90,7 +92,9 @@ int check_main(int argc, char** argv) {
     (void)app.exit(error);
     return kUsage;
   }
-  settings.format = format == "json" ? Format::Json : format == "sarif" ? Format::Sarif : Format::Text;
+  settings.format = format == "json"    ? Format::Json
+                    : format == "sarif" ? Format::Sarif
+                                        : Format::Text;
 
   const kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
   const std::vector<Diagnostic> diagnostics = shown(result.diagnostics, settings);

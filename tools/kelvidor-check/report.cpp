@@ -1,7 +1,6 @@
 #include "report.hpp"
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 namespace kelvidor::check {
@@ -123,8 +122,8 @@ std::string json_report(const std::vector<Diagnostic>& diagnostics,
         {"severity", severity_name(diagnostic.severity)},
         {"code", diagnostic.rule->code},
         {"message", diagnostic.message},
-        {"symbol", diagnostic.symbol.empty() ? ordered_json(nullptr)
-                                             : ordered_json(diagnostic.symbol)},
+        {"symbol",
+         diagnostic.symbol.empty() ? ordered_json(nullptr) : ordered_json(diagnostic.symbol)},
         {"notes", notes},
     });
   }
@@ -167,8 +166,8 @@ std::string sarif_report(const std::vector<Diagnostic>& diagnostics,
         {"ruleIndex", index},
         {"level", sarif_level(diagnostic.severity)},
         {"message", {{"text", diagnostic.message}}},
-        {"locations", ordered_json::array({{{"physicalLocation",
-                                             physical_location(diagnostic.location)}}})},
+        {"locations",
+         ordered_json::array({{{"physicalLocation", physical_location(diagnostic.location)}}})},
     };
     if (!diagnostic.notes.empty()) {
       ordered_json related = ordered_json::array();
@@ -184,8 +183,7 @@ std::string sarif_report(const std::vector<Diagnostic>& diagnostics,
   }
   ordered_json run = {
       {"tool",
-       {{"driver",
-         {{"name", "kelvidor-check"}, {"version", KELVIDOR_VERSION}, {"rules", rules}}}}},
+       {{"driver", {{"name", "kelvidor-check"}, {"version", KELVIDOR_VERSION}, {"rules", rules}}}}},
       {"results", results},
   };
   if (summary) run["properties"] = {{"summary", summary_json(*summary)}};
@@ -202,9 +200,8 @@ std::string file_uri(const std::string& name) {
   std::string uri;
   for (const char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
-                       (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' ||
-                       c == '~' || c == '/';
+    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                       c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
     if (plain) {
       uri += ch;
     } else {

@@ -21,9 +21,9 @@ Diagnostic finding(const Rule& rule, Location location, std::string message,
 }
 
 std::vector<Diagnostic> sample() {
-  Diagnostic twice = finding(rules::kDuplicateSymbol, {"my doc.txt", 9, 1},
-                             "symbol 'intro' is defined again; the first definition counts",
-                             "intro");
+  Diagnostic twice =
+      finding(rules::kDuplicateSymbol, {"my doc.txt", 9, 1},
+              "symbol 'intro' is defined again; the first definition counts", "intro");
   twice.notes.push_back({{"CH1.DOC", 1, 5}, "the first definition of 'intro', which counts"});
   return {
       finding(rules::kUndefinedSymbol, {"CH1.DOC", 3, 7},
@@ -96,8 +96,7 @@ TEST(SarifReport, HasWhatSarif210Requires) {
   EXPECT_EQ(driver["version"], KELVIDOR_VERSION);
   // The rules the results name, each once, in the order of the table.
   ASSERT_EQ(driver["rules"].size(), 4u);
-  const char* ids[] = {"undefined-symbol", "duplicate-symbol", "unreadable-file",
-                       "unused-symbol"};
+  const char* ids[] = {"undefined-symbol", "duplicate-symbol", "unreadable-file", "unused-symbol"};
   for (std::size_t i = 0; i < 4; ++i) {
     EXPECT_EQ(driver["rules"][i]["id"], ids[i]);
     EXPECT_TRUE(driver["rules"][i]["shortDescription"]["text"].is_string());

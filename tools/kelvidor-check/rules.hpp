@@ -31,8 +31,12 @@ inline constexpr Rule kDuplicateOutput{
 inline constexpr Rule kOverwritesDocument{
     "overwrites-document", Severity::Error,
     "a document's copy that would overwrite a document of the book, or itself"};
-inline constexpr Rule kUnreadableFile{"unreadable-file", Severity::Error,
-                                      "a control file, document or configuration that cannot be read"};
+inline constexpr Rule kRefusedRun{
+    "refused-run", Severity::Error,
+    "a book that kelvidor refuses before it writes anything, such as a listing that is an input"};
+inline constexpr Rule kUnreadableFile{
+    "unreadable-file", Severity::Error,
+    "a control file, document or configuration that cannot be read"};
 inline constexpr Rule kControlFile{"control-file", Severity::Error,
                                    "a control file line that names no document"};
 inline constexpr Rule kConfiguration{"configuration", Severity::Error,
@@ -60,12 +64,13 @@ inline constexpr Rule kForwardReference{
     "a reference to a symbol defined later, which makes kelvidor process its document twice"};
 }  // namespace rules
 
-inline constexpr std::array<const Rule*, 16> kRules = {
-    &rules::kUndefinedSymbol, &rules::kDuplicateSymbol, &rules::kNameCollision,
-    &rules::kDuplicateOutput, &rules::kOverwritesDocument, &rules::kUnreadableFile,  &rules::kControlFile,
-    &rules::kConfiguration,   &rules::kNoRoom,          &rules::kUnusedSymbol,
-    &rules::kLongName,        &rules::kLostBlank,       &rules::kUtf8Byte,
-    &rules::kLevelSkip,       &rules::kNumberWrap,      &rules::kForwardReference,
+inline constexpr std::array<const Rule*, 17> kRules = {
+    &rules::kUndefinedSymbol, &rules::kDuplicateSymbol,    &rules::kNameCollision,
+    &rules::kDuplicateOutput, &rules::kOverwritesDocument, &rules::kRefusedRun,
+    &rules::kUnreadableFile,  &rules::kControlFile,        &rules::kConfiguration,
+    &rules::kNoRoom,          &rules::kUnusedSymbol,       &rules::kLongName,
+    &rules::kLostBlank,       &rules::kUtf8Byte,           &rules::kLevelSkip,
+    &rules::kNumberWrap,      &rules::kForwardReference,
 };
 
 // "error", "warning" or "note", as the text and JSON formats write them.

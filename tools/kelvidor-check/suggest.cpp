@@ -26,8 +26,8 @@ std::size_t name_distance(std::string_view a, std::string_view b, std::size_t li
     std::size_t row_best = current[0];
     for (std::size_t j = 1; j <= m; ++j) {
       const bool same = upper(a[i - 1]) == upper(b[j - 1]);
-      std::size_t best = std::min({previous[j] + 1, current[j - 1] + 1,
-                                   previous[j - 1] + (same ? 0 : 1)});
+      std::size_t best =
+          std::min({previous[j] + 1, current[j - 1] + 1, previous[j - 1] + (same ? 0 : 1)});
       if (i > 1 && j > 1 && upper(a[i - 1]) == upper(b[j - 2]) &&
           upper(a[i - 2]) == upper(b[j - 1])) {
         best = std::min(best, before[j - 2] + 1);
