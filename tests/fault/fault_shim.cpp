@@ -8,8 +8,9 @@
 // KELVIDOR_FAULT_AT    number of the call to fail (none when unset or 0)
 // KELVIDOR_FAULT_KIND  "error" (the default): the call fails with EIO; "short": a read
 //                      or write of more than one byte moves only half of them, which is
-//                      no failure at all; "truncate": an open succeeds, but the file
-//                      loses its last byte just before it (another program changed it)
+//                      no failure at all
+// KELVIDOR_FAULT_CHANGE "NAME N": just before the N-th open of the file NAME, it loses
+//                      its last byte, as if another program had changed it
 //
 // Only the calls the program makes through the C library count; the dynamic loader's
 // own are not seen. Nothing here may call a counted function except through `real`.
@@ -44,7 +45,9 @@ struct Shim {
   long count = 0;
   long fail_at = 0;
   bool short_transfers = false;
-  bool truncate = false;
+  char change_name[256] = {};
+  long change_at = 0;
+  long change_opens = 0;
   char names[1024][256] = {};
 };
 
@@ -57,7 +60,13 @@ void start() {
   shim.fail_at = at != nullptr ? std::strtol(at, nullptr, 10) : 0;
   const char* kind = std::getenv("KELVIDOR_FAULT_KIND");
   shim.short_transfers = kind != nullptr && std::strcmp(kind, "short") == 0;
-  shim.truncate = kind != nullptr && std::strcmp(kind, "truncate") == 0;
+  if (const char* change = std::getenv("KELVIDOR_FAULT_CHANGE")) {
+    const char* space = std::strrchr(change, ' ');
+    if (space != nullptr && static_cast<size_t>(space - change) < sizeof shim.change_name) {
+      std::memcpy(shim.change_name, change, static_cast<size_t>(space - change));
+      shim.change_at = std::strtol(space + 1, nullptr, 10);
+    }
+  }
   std::strcpy(shim.names[1], "-");
   std::strcpy(shim.names[2], "=");
   if (const char* log = std::getenv("KELVIDOR_FAULT_LOG")) {
@@ -101,15 +110,14 @@ int open(const char* path, int flags, ...) {
     va_end(args);
   }
   const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
-  if (counted("open", path, writing ? "w" : "r")) {
-    if (shim.truncate) {
-      struct stat status {};
-      if (real<StatFn>("stat")(path, &status) == 0 && status.st_size > 0) {
-        (void)::truncate(path, status.st_size - 1);
-      }
-    } else if (!shim.short_transfers) {
-      errno = EIO;
-      return -1;
+  if (counted("open", path, writing ? "w" : "r") && !shim.short_transfers) {
+    errno = EIO;
+    return -1;
+  }
+  if (std::strcmp(path, shim.change_name) == 0 && ++shim.change_opens == shim.change_at) {
+    struct stat status {};
+    if (real<StatFn>("stat")(path, &status) == 0 && status.st_size > 0) {
+      (void)::truncate(path, status.st_size - 1);
     }
   }
   const int fd = real<OpenFn>("open")(path, flags, mode);

@@ -19,8 +19,9 @@ that count, a run in a fresh copy of the book has its k-th call fail with EIO, a
 And for every k again with the k-th call moving only half of its bytes (a short read
 or write, which is no error): the run ends as the first one did, byte for byte.
 
-Last, the document that pass 2 reads again loses its last byte just before pass 2
-opens it: the run refuses it by name, and its copy keeps what pass 1 wrote.
+The control file must be opened once in a run. Last, the document that pass 2 reads
+again loses its last byte just before pass 2 opens it: the run refuses it by name, and
+its copy keeps what pass 1 wrote.
 """
 
 import os
@@ -59,9 +60,10 @@ def snapshot(folder):
     return result
 
 
-def run(kelvidor, shim, folder, log, fail_at=0, kind="error"):
+def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change=""):
     env = dict(os.environ, LD_PRELOAD=shim, KELVIDOR_FAULT_LOG=log,
-               KELVIDOR_FAULT_AT=str(fail_at), KELVIDOR_FAULT_KIND=kind)
+               KELVIDOR_FAULT_AT=str(fail_at), KELVIDOR_FAULT_KIND=kind,
+               KELVIDOR_FAULT_CHANGE=change)
     # A sanitizer runtime must come first among the libraries; the shim only wraps.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
     result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O"], cwd=folder, env=env,
@@ -88,7 +90,9 @@ def main():
         reference = os.path.join(scratch, "reference")
         shutil.copytree(book, reference)
         clean, calls = run(kelvidor, shim, reference, log)
-        calls_of_clean = calls
+        # Read once, whole: editing the control file during the run changes nothing.
+        if [c[2] for c in calls if c[1] == "open"].count("BOOK.CTL") != 1:
+            failures.append("the control file is opened more than once")
         if clean.returncode != 0 or clean.stderr:
             print("the run without faults failed: %r %r" % (clean.stdout, clean.stderr))
             return 1
@@ -152,11 +156,10 @@ def main():
             shutil.rmtree(work)
         print("%d runs with a failed call, %d with a short one" % (total, total))
 
-        # Changed between the passes: the second open of the first document.
-        opens = [int(c[0]) for c in calls_of_clean if c[1] == "open" and c[2] == "CH1.DOC"]
+        # Changed between the passes: just before the second open of the first document.
         work = os.path.join(scratch, "changed")
         shutil.copytree(book, work)
-        result, _ = run(kelvidor, shim, work, log, opens[1], "truncate")
+        result, _ = run(kelvidor, shim, work, log, change="CH1.DOC 2")
         message = b"\nInput file CH1.DOC changed between the two passes\n"
         if result.returncode != 1 or not result.stdout.endswith(message):
             failures.append("a document changed before pass 2: status %d, %r" % (
