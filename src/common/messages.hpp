@@ -1,9 +1,9 @@
 #pragma once
 
-#include <string>
+#include "common/format.hpp"
 
-// Every text a person reads on the console, in one place. Formats use printf
-// conversions; build the text with format_message.
+// Every text a person reads on the console, in one place. Formats use the printf
+// conversions %s, %d and %c; build the text with format_message (common/format.hpp).
 namespace kelvidor::messages {
 
 inline constexpr const char* kSignOn = "KELVIDOR " KELVIDOR_VERSION " - document numbering post-processor\n";
@@ -58,10 +58,3 @@ inline constexpr const char* kUndefinedSymbol = "\nUndefined symbol %s in file %
 inline constexpr const char* kUnableToOpenSymbolFile = "\nUnable to open output symbol file %s\n";
 
 }  // namespace kelvidor::messages
-
-namespace kelvidor {
-
-// printf-style formatting into a string, for the messages above.
-std::string format_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-}  // namespace kelvidor

@@ -1,7 +1,6 @@
 #include "document/marker_scanner.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <cstring>
 
@@ -268,10 +267,6 @@ void MarkerScanner::put_text(std::string_view text) {
   for (const char ch : text) put(static_cast<unsigned char>(ch));
 }
 
-void MarkerScanner::put_decimal(int value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  put_text(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
+void MarkerScanner::put_decimal(int value) { put_text(decimal_text(value)); }
 
 }  // namespace kelvidor

@@ -1,9 +1,10 @@
 #include "listings/caption_lists.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 
+#include "common/fixed_text.hpp"
+#include "common/format.hpp"
 #include "numbering/level_number.hpp"
 
 namespace kelvidor {
@@ -32,33 +33,22 @@ void write_caption_entry(const Numbering& numbering, std::string_view caption_te
   }
 
   // Chapter text or running number, and "-" with the number within the chapter.
-  char number_text[32];
-  int number_length = 0;
-  auto append = [&](std::string_view text) {
-    const std::size_t room = sizeof number_text - static_cast<std::size_t>(number_length);
-    const std::size_t taken = std::min(text.size(), room);
-    std::copy_n(text.data(), taken, number_text + number_length);
-    number_length += static_cast<int>(taken);
-  };
-  auto append_decimal = [&](int value) {
-    char digits[12];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    append(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-  };
+  FixedText<32> number_text;
   if (list.by_chapter) {
-    append(format_level_number(numbering.level_counters[0], config.level_styles[0].style, console));
+    number_text.append(
+        format_level_number(numbering.level_counters[0], config.level_styles[0].style, console));
   } else {
-    append_decimal(list.numbers[0]);
+    number_text.append(decimal_text(list.numbers[0]));
   }
   if (list.numbers[1] != 0) {
-    append("-");
-    append_decimal(list.numbers[1]);
+    number_text.push_back('-');
+    number_text.append(decimal_text(list.numbers[1]));
   }
 
   // The label as configured, then the number left-justified in exactly six columns.
   list.out.put(list.label);
-  const int shown = std::min(number_length, kNumberField);
-  list.out.put(std::string_view(number_text, static_cast<std::size_t>(shown)));
+  const int shown = std::min(static_cast<int>(number_text.size()), kNumberField);
+  list.out.put(number_text.view().substr(0, static_cast<std::size_t>(shown)));
   listing_detail::write_blanks(list.out, kNumberField - shown);
   const int n = static_cast<int>(list.label.size()) + kNumberField + 1;
 

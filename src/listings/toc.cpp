@@ -1,11 +1,11 @@
 #include "listings/toc.hpp"
 
 #include <algorithm>
-#include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "common/bytes.hpp"
+#include "common/fixed_text.hpp"
+#include "common/format.hpp"
 #include "config/attributes.hpp"
 #include "numbering/level_number.hpp"
 
@@ -17,12 +17,6 @@ constexpr int kLevels = 9;
 
 // Nine levels of at most eight characters and a separator each.
 constexpr int kNumberTextSize = kLevels * 9;
-
-void write_decimal(ByteSink& out, int value) {
-  char digits[12];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  out.put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-}
 
 }  // namespace
 
@@ -77,29 +71,21 @@ void write_page_field(const Numbering& numbering, const ConfigBlock& config, Con
   } else {
     out.put(std::string_view("  "));
   }
-  write_decimal(out, numbering.page_number);
+  out.put(decimal_text(numbering.page_number));
 }
 
 void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
                      const ConfigBlock& config, Console& console, Listings& listings) {
   // The number text and the level come from the leading non-zero counters.
-  char number_text[kNumberTextSize];
-  int number_length = 0;
+  FixedText<kNumberTextSize> number_text;
   int level = 0;
   while (level < kLevels && numbering.level_counters[static_cast<std::size_t>(level)] != 0) {
-    if (config.toc_full_number == 0) number_length = 0;
+    if (config.toc_full_number == 0) number_text = {};
     const auto index = static_cast<std::size_t>(level);
-    const LevelText level_text = format_level_number(numbering.level_counters[index],
-                                                     config.level_styles[index].style, console);
-    const std::string_view text = level_text;
-    const std::size_t room = static_cast<std::size_t>(kNumberTextSize - number_length);
-    const std::size_t taken = std::min(text.size(), room);
-    std::memcpy(number_text + number_length, text.data(), taken);
-    number_length += static_cast<int>(taken);
-    const unsigned char separator = config.level_styles[static_cast<std::size_t>(level)].separator;
-    if (separator != 0 && number_length < kNumberTextSize) {
-      number_text[number_length++] = static_cast<char>(separator);
-    }
+    number_text.append(format_level_number(numbering.level_counters[index],
+                                           config.level_styles[index].style, console));
+    const unsigned char separator = config.level_styles[index].separator;
+    if (separator != 0) number_text.push_back(static_cast<char>(separator));
     ++level;
   }
   // A heading before the first chapter heading has no level of its own; it is
@@ -121,12 +107,12 @@ void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
   const AttributeSet& attributes = config.toc_entry_attributes[static_cast<std::size_t>(level - 1)];
   write_attributes_on(config, out, attributes);
 
-  int n = number_length;
-  if (number_length == 0) {
+  int n = static_cast<int>(number_text.size());
+  if (number_text.empty()) {
     out.put(static_cast<unsigned char>(' '));
     n = 1;
   } else {
-    out.put(std::string_view(number_text, static_cast<std::size_t>(number_length)));
+    out.put(number_text.view());
   }
 
   int column = 0;

@@ -1,6 +1,5 @@
 #include "numbering/level_number.hpp"
 
-#include "common/decimal.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {

@@ -1,20 +1,9 @@
 #include "symbols/symbol_references.hpp"
 
-#include <charconv>
-
+#include "common/format.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
-
-namespace {
-
-void write_decimal(ByteSink& out, std::int16_t value) {
-  char text[8];
-  const auto end = std::to_chars(text, text + sizeof text, value).ptr;
-  for (const char* c = text; c != end; ++c) out.put(static_cast<unsigned char>(*c));
-}
-
-}  // namespace
 
 bool reference_symbol(const SymbolTable& table, const char* name, bool number_reference,
                       ByteSink& out) {
@@ -35,18 +24,18 @@ std::string undefined_symbol_message(const char* name, const std::string& file_n
 void write_symbol_number(ByteSink& out, const SymbolNode& node) {
   const unsigned char letter = node.kind & static_cast<unsigned char>(~kListingMark);
   const unsigned char separator = letter == 'F' || letter == 'T' ? '-' : '.';
-  write_decimal(out, node.numbers[0]);
+  out.put(decimal_text(node.numbers[0]));
   for (int i = 1; i < 9 && node.numbers[i] != 0; ++i) {
     out.put(separator);
-    write_decimal(out, node.numbers[i]);
+    out.put(decimal_text(node.numbers[i]));
   }
 }
 
 void write_symbol_page(ByteSink& out, const SymbolNode& node) {
-  write_decimal(out, node.page_major);
+  out.put(decimal_text(node.page_major));
   if (node.page_minor != 0) {
     out.put(static_cast<unsigned char>('-'));
-    write_decimal(out, node.page_minor);
+    out.put(decimal_text(node.page_minor));
   }
 }
 
