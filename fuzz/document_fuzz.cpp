@@ -2,7 +2,9 @@
 // or a fuzzed one that loads, and under either scan rule. Properties: the run ends
 // normally or with a fatal message; a document without any lead-in byte comes out
 // identical to its input (under the UTF-8 rule: without any byte equal to lead_in_1,
-// whatever its other bytes of 0x80 and above).
+// whatever its other bytes of 0x80 and above); pass 1 scanned from memory with an
+// observer, as kelvidor-check scans, writes the same listing entries and defines the
+// same symbols, and the observer hears of bytes in order, none past the end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "config/config_fields.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_observer.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
 #include "support/config_builder.hpp"
@@ -27,6 +30,41 @@
 namespace {
 
 using namespace kelvidor;
+
+// Checks that every call names a byte at or after the one before, within the document.
+class OrderObserver final : public ScanObserver {
+ public:
+  explicit OrderObserver(std::size_t size) : size_(size) {}
+  void marker_started(std::uint64_t offset) override {
+    at(offset);
+    marker_start_ = offset;
+  }
+  void marker_refused(std::uint64_t offset, int held) override {
+    at(offset);
+    // The held bytes are the marker's own, from its start on.
+    if (held < 0 || offset < marker_start_ + static_cast<std::uint64_t>(held)) std::abort();
+  }
+  void command(std::uint64_t offset, unsigned char /*c*/) override { at(offset); }
+  void heading(std::uint64_t offset, int level) override {
+    at(offset);
+    if (level < 1 || level > 9) std::abort();
+  }
+  void symbol_name(std::uint64_t offset, const char* name, bool /*definition*/) override {
+    at(offset);
+    const std::size_t length = std::strlen(name);
+    if (length == 0 || length > 10) std::abort();
+  }
+  void line_closed(std::uint64_t offset) override { at(offset); }
+
+ private:
+  void at(std::uint64_t offset) {
+    if (offset < last_ || offset > size_) std::abort();
+    last_ = offset;
+  }
+  std::size_t size_;
+  std::uint64_t last_ = 0;
+  std::uint64_t marker_start_ = 0;
+};
 
 // The settings that `kelvidor-cfg init` writes, made busier: every number style,
 // chapter pages, figures by chapter and short pages, so that the fuzzer reaches them.
@@ -93,6 +131,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);
     return 0;
+  }
+
+  // Pass 1 again, from memory and observed; its listings and symbols are the same.
+  Console quiet = Console::capturing();
+  RunState observed(quiet);
+  observed.file_table.resize(1);
+  SymbolTable observed_symbols(64);
+  StringSink toc_again, figures_again, tables_again;
+  Listings listings_again(toc_again, figures_again, tables_again);
+  DocumentStreams memory(observed);
+  OrderObserver observer(document.size());
+  MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, rule);
+  scanner.set_observer(&observer);
+  memory.open_memory_input(document);
+  scanner.scan_open_document();
+  memory.close_document_streams();
+  if (toc_again.bytes != toc.bytes || figures_again.bytes != figures.bytes ||
+      tables_again.bytes != tables.bytes || observed_symbols.size() != symbols.size()) {
+    std::abort();
   }
 
   const bool has_lead_in = std::any_of(document.begin(), document.end(), [&](std::uint8_t b) {
