@@ -316,8 +316,13 @@ constexpr bool table_is_sound() {
       known_group = known_group || group == field.group;
     if (!known_group) return false;
     if (!field.only_with.empty()) {
-      const ConfigField* other = find_config_field(field.only_with);
-      if (other == nullptr || other->meaning != Meaning::Character) return false;
+      // Looked up by value, not through find_config_field: g++ cannot compare its
+      // pointer with nullptr at compile time in a sanitizer build.
+      bool other_is_character = false;
+      for (const ConfigField& other : kConfigFields) {
+        if (other.name == field.only_with) other_is_character = other.meaning == Meaning::Character;
+      }
+      if (!other_is_character) return false;
     }
     pieces[count++] = {field.offset, field.size};
   }
