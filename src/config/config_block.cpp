@@ -150,7 +150,7 @@ ConfigBytes encode_config_block(const ConfigBlock& config) {
 bool has_config_signature(std::span<const unsigned char, kConfigBlockSize> bytes) {
   // The signature field holds 26 bytes, so a text that fills it has no 0 byte inside;
   // compare on a copy that always ends.
-  static constexpr std::size_t kOffset = find_config_field("signature")->offset;
+  static constexpr std::size_t kOffset = kConfigFields[config_field_index("signature")].offset;
   char stored[layout::kSignatureCompared + 1] = {};
   for (std::size_t i = 0; i < layout::kSignatureCompared; ++i) {
     stored[i] = static_cast<char>(bytes[kOffset + i]);

@@ -258,12 +258,20 @@ inline constexpr std::array kConfigFields{
 inline constexpr std::array<std::string_view, 8> kSettingsGroups{
     "markers", "attributes", "levels", "toc", "figures", "tables", "pages", "listings"};
 
+// The index of the field with this settings key, or kConfigFields.size(). Compile-time
+// checks use it rather than a pointer, which GCC cannot compare in a constant
+// expression under the undefined-behaviour sanitizer.
+constexpr std::size_t config_field_index(std::string_view name) {
+  for (std::size_t i = 0; i < kConfigFields.size(); ++i) {
+    if (kConfigFields[i].name == name) return i;
+  }
+  return kConfigFields.size();
+}
+
 // The field with this settings key, or nullptr.
 constexpr const ConfigField* find_config_field(std::string_view name) {
-  for (const ConfigField& field : kConfigFields) {
-    if (field.name == name) return &field;
-  }
-  return nullptr;
+  const std::size_t index = config_field_index(name);
+  return index < kConfigFields.size() ? &kConfigFields[index] : nullptr;
 }
 
 // The field held in this member, or nullptr.
@@ -316,13 +324,10 @@ constexpr bool table_is_sound() {
       known_group = known_group || group == field.group;
     if (!known_group) return false;
     if (!field.only_with.empty()) {
-      // Looked up by value, not through find_config_field: g++ cannot compare its
-      // pointer with nullptr at compile time in a sanitizer build.
-      bool other_is_character = false;
-      for (const ConfigField& other : kConfigFields) {
-        if (other.name == field.only_with) other_is_character = other.meaning == Meaning::Character;
+      const std::size_t other = config_field_index(field.only_with);
+      if (other == kConfigFields.size() || kConfigFields[other].meaning != Meaning::Character) {
+        return false;
       }
-      if (!other_is_character) return false;
     }
     pieces[count++] = {field.offset, field.size};
   }

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "cfg_messages.hpp"
 #include "common/fatal_error.hpp"
+#include "common/format.hpp"
 #include "config/config_block.hpp"
 #include "defaults.hpp"
 #include "settings_compiler.hpp"
@@ -26,8 +28,8 @@ constexpr int kOk = 0;
 constexpr int kBadInput = 1;
 constexpr int kUsage = 2;
 
-int refuse(const std::string& reason) {
-  (void)std::fprintf(stderr, "kelvidor-cfg: %s\n", reason.c_str());
+int refuse(const std::string& message) {
+  (void)std::fputs(message.c_str(), stderr);
   return kBadInput;
 }
 
@@ -35,7 +37,7 @@ int run_init(const std::string& file, bool force) {
   const std::string text = cfg::init_settings();
   if (file.empty()) return cfg::write_standard_output(text) ? kOk : kBadInput;
   if (!force && std::filesystem::exists(file)) {
-    return refuse(file + " already exists; use --force to replace it");
+    return refuse(format_message(cfg::messages::kAlreadyExists, file.c_str()));
   }
   return cfg::write_whole_file(file, text) ? kOk : kBadInput;
 }
@@ -87,9 +89,12 @@ int run_check(const std::string& file) {
   }
   // Legal but almost never meant: said, and the file still counts as usable.
   for (const std::string& warning : cfg::config_warnings(config)) {
-    (void)std::fprintf(stderr, "kelvidor-cfg: warning: %s: %s\n", file.c_str(), warning.c_str());
+    (void)std::fputs(format_message(cfg::messages::kWarning, file.c_str(), warning.c_str()).c_str(),
+                     stderr);
   }
-  return cfg::write_standard_output(file + ": usable configuration data\n") ? kOk : kBadInput;
+  return cfg::write_standard_output(format_message(cfg::messages::kUsable, file.c_str()))
+             ? kOk
+             : kBadInput;
 }
 
 // CLI11 takes a word that names no command for a stray argument; say what it is.
@@ -105,10 +110,10 @@ bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
   for (std::size_t i = 0; i < names.size(); ++i) {
     list += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + names[i];
   }
-  (void)std::fprintf(stderr,
-                     "kelvidor-cfg: unknown command '%s'; the commands are %s\n"
-                     "Run with --help for more information.\n",
-                     word.c_str(), list.c_str());
+  (void)std::fputs((format_message(cfg::messages::kUnknownCommand, word.c_str(), list.c_str()) +
+                    cfg::messages::kRunWithHelp)
+                       .c_str(),
+                   stderr);
   return true;
 }
 
@@ -161,8 +166,10 @@ int run_tool(int argc, char** argv) {
     if (status != 0) return kUsage;
     // Help and version text went to std::cout; a lost one is an error like any other.
     std::cout.flush();
-    if (!std::cout)
-      return refuse(std::string("cannot write standard output: ") + std::strerror(errno));
+    if (!std::cout) {
+      return refuse(format_message(cfg::messages::kCannotWrite, cfg::messages::kStandardOutput,
+                                   std::strerror(errno)));
+    }
     return kOk;
   }
 

@@ -6,24 +6,24 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cfg_messages.hpp"
 #include "common/fatal_error.hpp"
 #include "common/file.hpp"
+#include "common/format.hpp"
 
 namespace kelvidor::cfg {
 
 namespace {
 
-constexpr FileMessages kReading{"kelvidor-cfg: cannot read %s: %s\n",
-                                "kelvidor-cfg: cannot read %s: %s\n"};
-constexpr FileMessages kWriting{"kelvidor-cfg: cannot write %s: %s\n",
-                                "kelvidor-cfg: cannot write %s: %s\n"};
+constexpr FileMessages kReading{messages::kCannotRead, messages::kCannotRead};
+constexpr FileMessages kWriting{messages::kCannotWrite, messages::kCannotWrite};
 
 bool same_inode(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 std::string overwrite_reason(const std::string& output, const std::string& input) {
-  return "output file " + output + " would overwrite input file " + input;
+  return format_message(messages::kOutputIsInput, output.c_str(), input.c_str());
 }
 
 }  // namespace
@@ -55,8 +55,10 @@ bool write_whole_file(const std::string& name, std::string_view bytes) {
 bool write_standard_output(std::string_view bytes) {
   // Straight to the descriptor: nothing is held back in a buffer that could fail later.
   if (std::fflush(stdout) == 0 && write_to_descriptor(1, bytes)) return true;
-  (void)std::fprintf(stderr, "kelvidor-cfg: cannot write standard output: %s\n",
-                     std::strerror(errno));
+  (void)std::fputs(
+      format_message(messages::kCannotWrite, messages::kStandardOutput, std::strerror(errno))
+          .c_str(),
+      stderr);
   return false;
 }
 
@@ -76,7 +78,7 @@ std::string same_as_standard_output(const std::string& input) {
   struct stat in_stat {};
   if (::fstat(1, &out_stat) == 0 && S_ISREG(out_stat.st_mode) &&
       ::stat(input.c_str(), &in_stat) == 0 && same_inode(out_stat, in_stat)) {
-    return "standard output would overwrite input file " + input;
+    return format_message(messages::kStandardOutputIsInput, input.c_str());
   }
   return "";
 }

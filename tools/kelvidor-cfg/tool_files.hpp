@@ -18,8 +18,8 @@ bool write_whole_file(const std::string& name, std::string_view bytes);
 // Writes the bytes to standard output and flushes it; false after the message.
 bool write_standard_output(std::string_view bytes);
 
-// The reason to refuse writing `output` when that is the file `input` (by name, or by
-// device and inode, so also through a link), or "" when they are different files.
+// The message that refuses writing `output` when that is the file `input` (by name, or
+// by device and inode, so also through a link), or "" when they are different files.
 std::string same_file_reason(const std::string& output, const std::string& input);
 
 // The same when the output is standard output.
