@@ -9,6 +9,10 @@
 #include "common/messages.hpp"
 #include "config/attributes.hpp"
 #include "document/byte_search.hpp"
+#include "document/heading_numbering.hpp"
+#include "document/marker_commands.hpp"
+#include "numbering/caption_number.hpp"
+#include "symbols/symbol_references.hpp"
 #include "listings/caption_lists.hpp"
 
 namespace kelvidor {
@@ -267,6 +271,142 @@ void MarkerScanner::put_text(std::string_view text) {
   for (const char ch : text) put(static_cast<unsigned char>(ch));
 }
 
-void MarkerScanner::put_decimal(int value) { put_text(decimal_text(value)); }
+
+ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
+  // Every command character, the blank and the invalid ones included, ends what the
+  // previous marker told the line.
+  marker_.clear_line_flags();
+  const MarkerCommand command = marker_command(c);
+  switch (command) {
+    case MarkerCommand::Blank:
+      return ScanState::ScanCommand;
+    case MarkerCommand::TocHeading:
+    case MarkerCommand::Heading:
+      hold(b);
+      marker_.toc_heading = command == MarkerCommand::TocHeading;
+      marker_.capturing = true;
+      return ScanState::ScanLevel;
+    case MarkerCommand::NumberReference:
+    case MarkerCommand::PageReference:
+      if (observer_ != nullptr) observer_->command(offset(), c == '?' ? '?' : 'P');
+      marker_.symbol_reference = true;
+      marker_.number_reference = command == MarkerCommand::NumberReference;
+      marker_.symbol_name.clear();
+      return ScanState::ScanName;
+    case MarkerCommand::FigureCaption:
+    case MarkerCommand::TableCaption:
+      write_caption(command == MarkerCommand::FigureCaption);
+      return ScanState::ScanName;
+    case MarkerCommand::Chapter:
+      if (observer_ != nullptr) observer_->command(offset(), '@');
+      put_text(level_text(0));
+      return ScanState::ScanText;
+    case MarkerCommand::FormFeed:
+    case MarkerCommand::None:
+      refuse_marker(offset());
+      if (command == MarkerCommand::FormFeed) count_page();
+      write_held_bytes();
+      put(b);
+      return ScanState::ScanText;
+  }
+  throw FatalError(messages::kProgramError);
+}
+
+void MarkerScanner::write_caption(bool figure) {
+  if (observer_ != nullptr) observer_->command(offset(), figure ? 'F' : 'T');
+  (figure ? marker_.figure_caption : marker_.table_caption) = true;
+  marker_.capturing = true;
+  marker_.symbol_name.clear();
+  const bool by_chapter = count_caption(state_.numbering, figure, config_);
+  const CaptionNumbers& numbers =
+      figure ? state_.numbering.figure_numbers : state_.numbering.table_numbers;
+
+  write_attributes_on(config_, output_,
+                      figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
+  put_text(figure ? config_.figure_label : config_.table_label);
+  put(' ');
+  // A value of 0 ends the number: before the first chapter a by-chapter caption has
+  // none at all.
+  if (numbers[0] != 0) {
+    const LevelText chapter = by_chapter ? level_text(0) : LevelText();
+    put_text(caption_number_text(numbers, by_chapter, chapter));
+  }
+  const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
+  if (suffix != 0) put(suffix);
+  // The listing entry takes only the caption text that follows.
+  capture_.clear();
+}
+
+ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
+  if (c < '1' || c > '9') {
+    // No heading after all: the marker goes back as text and its line is plain text.
+    refuse_marker(offset());
+    write_held_bytes();
+    put(b);
+    marker_.cancel_heading();
+    if (c == kFormFeed) count_page();
+    return ScanState::ScanText;
+  }
+
+  const int level = c - '0';
+  if (observer_ != nullptr) observer_->heading(offset(), level);
+  marker_.heading_level = static_cast<std::int16_t>(level);
+  count_heading(state_.numbering, level, config_);
+  write_attributes_on(config_, output_,
+                      config_.heading_attributes[static_cast<std::size_t>(level - 1)]);
+  put_text(heading_number_text(state_.numbering.level_counters, level, config_, *state_.console));
+  marker_.symbol_name.clear();
+  // The captured heading text starts with the first byte after the number.
+  capture_.clear();
+  return ScanState::ScanName;
+}
+
+ScanState MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
+  if (c == kFormFeed) {
+    // The name so far is dropped; the line's capture goes on.
+    count_page();
+    put(b);
+    return ScanState::ScanText;
+  }
+  if (marker_.symbol_name.take(c)) return ScanState::ScanName;
+
+  // Any other byte, a "-" or "_" after ten characters included, ends the name.
+  SymbolName& name = marker_.symbol_name;
+  if (!name.empty()) {
+    if (observer_ != nullptr && (marker_.capturing || marker_.symbol_reference)) {
+      observer_->symbol_name(offset(), name.c_str(), marker_.capturing);
+    }
+    if (marker_.capturing) {
+      define_symbol(name.c_str());
+    } else if (marker_.symbol_reference) {
+      reference_symbol(name.c_str());
+    }
+    name.clear();
+  }
+  // After a reference this byte follows the inserted text; after a heading or caption
+  // it is the first byte of the captured text.
+  put(b);
+  return ScanState::ScanText;
+}
+
+void MarkerScanner::define_symbol(const char* name) {
+  // Symbols are defined once, in pass 1; pass 2 only resolves references.
+  if (state_.pass_number != 1) return;
+  const SymbolKind kind = marker_.figure_caption  ? SymbolKind::Figure
+                          : marker_.table_caption ? SymbolKind::Table
+                                                  : SymbolKind::Heading;
+  symbols_.define_symbol(name, kind, state_.numbering, config_.chapter_page_numbering == 1,
+                         {state_.input_file_name, *state_.console});
+}
+
+void MarkerScanner::reference_symbol(const char* name) {
+  if (kelvidor::reference_symbol(symbols_, name, marker_.number_reference, output_)) return;
+  if (state_.pass_number == 2) {
+    state_.report(undefined_symbol_message(name, state_.input_file_name));
+  } else {
+    // Perhaps defined later in the run: the document is processed again in pass 2.
+    state_.current_record().status = 2;
+  }
+}
 
 }  // namespace kelvidor

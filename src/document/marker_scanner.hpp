@@ -101,7 +101,6 @@ class MarkerScanner {
   LevelText level_text(std::size_t level_index) const;
   void define_symbol(const char* name);
   void reference_symbol(const char* name);
-  void put_decimal(int value);
   // Copies the run of ordinary text bytes at the read position in one go; see the loop.
   void copy_text_run();
 

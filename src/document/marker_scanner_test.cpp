@@ -268,7 +268,8 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     config_.lead_in_3 = row.lead_ins == 3 ? '!' : 0;
     MarkerState preset;
     set_flags(preset, row.preset_flags);
-    preset.symbol_name_length = 3;  // every command that starts a name clears it
+    // Every command that starts a name clears what was collected before.
+    for (const char ch : std::string("XYZ")) preset.symbol_name.take(static_cast<unsigned char>(ch));
 
     const Driven driven = drive(row.input, preset);
     EXPECT_EQ(driven.state, row.next_state);
@@ -277,9 +278,7 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     EXPECT_EQ(state_.numbering.page_number, row.page);
     EXPECT_EQ(flags(driven.marker), row.flags_after);
     if (driven.state == ScanName) {
-      EXPECT_EQ(std::string(driven.marker.symbol_name,
-                            static_cast<std::size_t>(driven.marker.symbol_name_length)),
-                row.name);
+      EXPECT_EQ(driven.marker.symbol_name.view(), row.name);
     }
   }
 }

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "document/symbol_names.hpp"
+
 namespace kelvidor {
 
 // What the command that began the current line told the rest of it.
@@ -13,8 +15,7 @@ struct MarkerState {
   bool symbol_reference = false;
   bool number_reference = false;
   std::int16_t heading_level = 0;
-  char symbol_name[11] = {};
-  std::int16_t symbol_name_length = 0;
+  SymbolName symbol_name;
 
   // A heading or caption marker that turns out to be none: its line is plain text.
   void cancel_heading() {

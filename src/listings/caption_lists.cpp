@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/fixed_text.hpp"
-#include "common/format.hpp"
+#include "numbering/caption_number.hpp"
 #include "numbering/level_number.hpp"
 
 namespace kelvidor {
@@ -33,17 +32,11 @@ void write_caption_entry(const Numbering& numbering, std::string_view caption_te
   }
 
   // Chapter text or running number, and "-" with the number within the chapter.
-  FixedText<32> number_text;
-  if (list.by_chapter) {
-    number_text.append(
-        format_level_number(numbering.level_counters[0], config.level_styles[0].style, console));
-  } else {
-    number_text.append(decimal_text(list.numbers[0]));
-  }
-  if (list.numbers[1] != 0) {
-    number_text.push_back('-');
-    number_text.append(decimal_text(list.numbers[1]));
-  }
+  const LevelText chapter =
+      list.by_chapter
+          ? format_level_number(numbering.level_counters[0], config.level_styles[0].style, console)
+          : LevelText();
+  const CaptionNumberText number_text = caption_number_text(list.numbers, list.by_chapter, chapter);
 
   // The label as configured, then the number left-justified in exactly six columns.
   list.out.put(list.label);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "common/numbering.hpp"
+#include "config/config_block.hpp"
+
+namespace kelvidor {
+
+// What the command character of a marker (its decision character) asks for.
+enum class MarkerCommand {
+  Blank,            // " ": the command is still to come
+  TocHeading,       // "#": a heading in the table of contents; a level digit follows
+  Heading,          // "*": a heading left out of it
+  NumberReference,  // "?": the number of a symbol
+  PageReference,    // "P", "p": the page of a symbol
+  FigureCaption,    // "F", "f"
+  TableCaption,     // "T", "t"
+  Chapter,          // "@": the chapter's number
+  FormFeed,         // no command, but still a new page
+  None,             // no command: the marker is text
+};
+
+MarkerCommand marker_command(unsigned char c);
+
+// Counts a figure (or a table) caption: its running number one up or, numbered within
+// chapters, the chapter and the number within it. True when numbered within chapters.
+bool count_caption(Numbering& numbering, bool figure, const ConfigBlock& config);
+
+}  // namespace kelvidor
