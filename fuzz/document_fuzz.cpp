@@ -4,13 +4,16 @@
 // identical to its input (under the UTF-8 rule: without any byte equal to lead_in_1,
 // whatever its other bytes of 0x80 and above); pass 1 scanned from memory with an
 // observer, as kelvidor-check scans, writes the same listing entries and defines the
-// same symbols, and the observer hears of bytes in order, none past the end.
+// same symbols, and the observer hears of bytes in order, none past the end; as a book
+// of two documents, written once on two threads, it gives what the sequential passes
+// give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "common/byte_sink.hpp"
 #include "common/bytes.hpp"
@@ -24,6 +27,7 @@
 #include "document/scan_observer.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
+#include "support/book_outcome.hpp"
 #include "support/config_builder.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -157,5 +161,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return c == config->lead_in_1;
   });
   if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();
+
+  // The same bytes as a book of two documents, cut where the first byte says: written
+  // once on two threads, it must come out as the sequential passes write it, every
+  // copy, listing and console byte.
+  const std::size_t cut = text.size() * (data[0] >> 2) / 64;
+  const std::vector<DocumentLine> documents = {
+      {fuzz::write_scratch_file("ONE.TXT", text.substr(0, cut)),
+       (fuzz::scratch_folder() / "ONE.APN").string()},
+      {fuzz::write_scratch_file("TWO.TXT", text.substr(cut)),
+       (fuzz::scratch_folder() / "TWO.APN").string()}};
+  const test_support::BookOutcome sequential =
+      test_support::run_book(documents, *config, rule, 0, 64);
+  if (!(test_support::run_book(documents, *config, rule, 2, 64) == sequential)) std::abort();
   return 0;
 }

@@ -16,11 +16,9 @@ constexpr std::uint64_t kHighBits = 0x8080808080808080;
 // Nonzero exactly when one of the eight bytes of v is 0.
 constexpr std::uint64_t has_zero_byte(std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; }
 
-// The run goes on while no byte can stop it, so the slower exact test is needed only
-// in the word where one may.
-const unsigned char* finish_bytewise(const unsigned char* at, const unsigned char* end,
-                                     const StopBytes& stop) {
-  while (at != end && !stop.stops(*at)) ++at;
+const unsigned char* find_stop_bytewise(const unsigned char* at, const unsigned char* end,
+                                        const StopBytes& stop) {
+  while (at != end && !stop.stops_at(at, end)) ++at;
   return at;
 }
 
@@ -28,7 +26,9 @@ const unsigned char* finish_bytewise(const unsigned char* at, const unsigned cha
 
 const unsigned char* find_stop_portable(const unsigned char* at, const unsigned char* end,
                                         const StopBytes& stop) {
-  // Eight bytes at a time: a word goes by when none of its masked bytes equals a stop.
+  // Eight bytes at a time: a word goes by when none of its masked bytes equals
+  // lead_in_1 or a stop byte. Only a word that holds one is looked at byte by byte,
+  // where a lead_in_1 may still turn out to be text.
   const std::uint64_t mask = kOnes * stop.decision_mask;
   const std::uint64_t lead_in = kOnes * stop.lead_in_1;
   const std::uint64_t form_feed = kOnes * kFormFeed;
@@ -40,48 +40,84 @@ const unsigned char* find_stop_portable(const unsigned char* at, const unsigned 
     if (stop.line_ends) {
       found |= has_zero_byte(word ^ (kOnes * kCarriageReturn)) | has_zero_byte(word ^ (kOnes * kLineFeed));
     }
-    if (found != 0) break;
+    if (found != 0) {
+      for (int i = 0; i < 8; ++i) {
+        if (stop.stops_at(at + i, end)) return at + i;
+      }
+    }
     at += 8;
   }
-  return finish_bytewise(at, end, stop);
+  return find_stop_bytewise(at, end, stop);
 }
 
 #if defined(__SSE2__)
-const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char* end,
-                                    const StopBytes& stop) {
-  // Sixteen bytes a compare, two vectors a round: the masked bytes are compared with
-  // each stop at once and the compare results gathered into one bit per byte.
+namespace {
+
+// Sixteen bytes a compare, two vectors a round. A first, cheap test looks only for
+// the bytes that may stop the run; in most rounds there is none and the round is
+// over. Only a round that holds one compares, for each lead_in_1, the byte that
+// follows it (the same bytes loaded one place on), and gathers the exact stops into
+// one bit per byte. With no lead_in_2 every lead_in_1 stops, which `any_next` says as
+// a mask instead of a branch; the line ends are a template argument, since the scanner
+// looks for them only on heading and caption lines.
+template <bool kLineEnds>
+const unsigned char* find_stop_vectors(const unsigned char* at, const unsigned char* end,
+                                       const StopBytes& stop) {
   const __m128i mask = _mm_set1_epi8(static_cast<char>(stop.decision_mask));
-  const __m128i lead_in = _mm_set1_epi8(static_cast<char>(stop.lead_in_1));
+  const __m128i lead_in_1 = _mm_set1_epi8(static_cast<char>(stop.lead_in_1));
+  const __m128i lead_in_2 = _mm_set1_epi8(static_cast<char>(stop.lead_in_2));
+  const __m128i any_next = _mm_set1_epi8(static_cast<char>(stop.lead_in_2 == 0 ? 0xFF : 0));
   const __m128i form_feed = _mm_set1_epi8(static_cast<char>(kFormFeed));
   const __m128i carriage_return = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
   const __m128i line_feed = _mm_set1_epi8(static_cast<char>(kLineFeed));
-  auto stops = [&](__m128i bytes) {
-    const __m128i c = _mm_and_si128(bytes, mask);
-    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lead_in), _mm_cmpeq_epi8(c, form_feed));
-    if (stop.line_ends) {
+  auto load = [&](const unsigned char* from) {
+    return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), mask);
+  };
+  // The bytes of c that stop the run whatever follows them, and lead_in_1.
+  auto candidates = [&](__m128i c) {
+    __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lead_in_1), _mm_cmpeq_epi8(c, form_feed));
+    if constexpr (kLineEnds) {
+      hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(c, carriage_return),
+                                           _mm_cmpeq_epi8(c, line_feed)));
+    }
+    return hit;
+  };
+  // The exact stops among the sixteen bytes at `from`; reads one byte beyond them.
+  auto stops = [&](const unsigned char* from) {
+    const __m128i c = load(from);
+    const __m128i next = load(from + 1);
+    const __m128i lead_in_pair = _mm_or_si128(
+        any_next, _mm_or_si128(_mm_cmpeq_epi8(next, lead_in_1), _mm_cmpeq_epi8(next, lead_in_2)));
+    __m128i hit = _mm_and_si128(_mm_cmpeq_epi8(c, lead_in_1), lead_in_pair);
+    hit = _mm_or_si128(hit, _mm_cmpeq_epi8(c, form_feed));
+    if constexpr (kLineEnds) {
       hit = _mm_or_si128(hit, _mm_or_si128(_mm_cmpeq_epi8(c, carriage_return),
                                            _mm_cmpeq_epi8(c, line_feed)));
     }
     return static_cast<unsigned>(_mm_movemask_epi8(hit));
   };
-  while (end - at >= 32) {
-    const unsigned low =
-        stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
-    const unsigned high =
-        stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16)));
-    if ((low | high) != 0) {
-      const unsigned both = low | (high << 16);
-      return at + __builtin_ctz(both);
+  while (end - at >= 33) {
+    const __m128i either = _mm_or_si128(candidates(load(at)), candidates(load(at + 16)));
+    if (_mm_movemask_epi8(either) != 0) {
+      const unsigned bits = stops(at) | (stops(at + 16) << 16);
+      if (bits != 0) return at + __builtin_ctz(bits);
     }
     at += 32;
   }
-  if (end - at >= 16) {
-    const unsigned bits = stops(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  while (end - at >= 17) {
+    const unsigned bits = stops(at);
     if (bits != 0) return at + __builtin_ctz(bits);
     at += 16;
   }
-  return finish_bytewise(at, end, stop);
+  return find_stop_bytewise(at, end, stop);
+}
+
+}  // namespace
+
+const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char* end,
+                                    const StopBytes& stop) {
+  return stop.line_ends ? find_stop_vectors<true>(at, end, stop)
+                        : find_stop_vectors<false>(at, end, stop);
 }
 #endif
 

@@ -7,23 +7,32 @@
 
 namespace kelvidor {
 
-// The bytes that end a run of ordinary text: those whose decision character is
-// lead_in_1 or a form feed, and, when asked for, a carriage return or a line feed. The
-// decision character is the byte masked with `decision_mask`: 0x7F judges a byte by its
-// low seven bits, 0xFF by all eight (so that bytes 0x80 and above are always text).
+// Where a run of ordinary text may end. The decision character of a byte is the byte
+// masked with `decision_mask`: 0x7F judges a byte by its low seven bits, 0xFF by all
+// eight (so that bytes 0x80 and above are always text). The run stops at:
+// - lead_in_1, when lead_in_2 is 0; otherwise only where the next byte is lead_in_1
+//   or lead_in_2, or where there is no next byte in the range: a lead_in_1 before any
+//   other byte starts no marker, and both bytes are text;
+// - a form feed;
+// - a carriage return or a line feed, when `line_ends` is set.
 struct StopBytes {
   unsigned char lead_in_1 = 0;
+  unsigned char lead_in_2 = 0;
   bool line_ends = true;
   unsigned char decision_mask = kDecisionBits;
 
-  bool stops(unsigned char byte) const {
-    const auto c = static_cast<unsigned char>(byte & decision_mask);
-    return c == lead_in_1 || c == kFormFeed ||
-           (line_ends && (c == kCarriageReturn || c == kLineFeed));
+  bool stops_at(const unsigned char* at, const unsigned char* end) const {
+    const auto c = static_cast<unsigned char>(*at & decision_mask);
+    if (c == lead_in_1) {
+      if (lead_in_2 == 0 || end - at < 2) return true;
+      const auto next = static_cast<unsigned char>(at[1] & decision_mask);
+      if (next == lead_in_1 || next == lead_in_2) return true;
+    }
+    return c == kFormFeed || (line_ends && (c == kCarriageReturn || c == kLineFeed));
   }
 };
 
-// The first byte in [at, end) that stops a run of text, or `end`. find_stop takes the
+// The first place in [at, end) where the run stops, or `end`. find_stop takes the
 // widest search the machine has; the other two are there so that tests can hold each
 // of them to the byte-by-byte rule.
 const unsigned char* find_stop_portable(const unsigned char* at, const unsigned char* end,

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,7 @@ namespace {
 // The rule itself, one byte at a time.
 const unsigned char* find_stop_reference(const unsigned char* at, const unsigned char* end,
                                          const StopBytes& stop) {
-  while (at != end && !stop.stops(*at)) ++at;
+  while (at != end && !stop.stops_at(at, end)) ++at;
   return at;
 }
 
@@ -28,34 +29,55 @@ std::vector<std::pair<std::string, Search>> searches() {
   return list;
 }
 
-// Every byte value, at every place a word or vector can put it (first, inside, last
-// of a 16-byte vector or 8-byte word, in the tail after the last whole one), after a
-// run of a byte that never stops, for every lead-in and both masks and stop sets: each
-// search finds what the byte-by-byte rule finds.
+// A byte that no setting of these makes a stop or a lead-in: blank, or "x" when the
+// lead-ins take the blank (or 0xA0), or "y".
+unsigned char filler_for(const StopBytes& stop) {
+  for (const unsigned char candidate : {kBlank, static_cast<unsigned char>('x'),
+                                        static_cast<unsigned char>('y')}) {
+    const auto c = static_cast<unsigned char>(candidate & stop.decision_mask);
+    if (c != (stop.lead_in_1 & stop.decision_mask) && c != stop.lead_in_1 &&
+        c != stop.lead_in_2) {
+      return candidate;
+    }
+  }
+  return 'z';
+}
+
+// Every byte value, alone and straight after lead_in_1, for every lead_in_1, with and
+// without a second lead-in, both masks and both stop sets, at the places where words
+// and vectors begin and end and in the tail after the last whole one: each search finds
+// what the byte-by-byte rule finds.
 TEST(ByteSearch, EveryByteAndLeadInAgreeWithTheRule) {
-  const std::size_t places[] = {0, 1, 7, 8, 15, 16, 17, 31, 32, 33, 40, 47};
+  const std::size_t places[] = {0, 15, 16, 46, 47};
   const auto all = searches();
   for (int lead_in = 0; lead_in < 256; ++lead_in) {
-    for (const unsigned char mask : {kDecisionBits, static_cast<unsigned char>(0xFF)}) {
-      for (const bool line_ends : {false, true}) {
-        const StopBytes stop{static_cast<unsigned char>(lead_in), line_ends, mask};
-        // Blank never stops: it is no line end or form feed, and a lead-in of blank
-        // (or 0xA0) is met by choosing "x" instead.
-        const unsigned char filler = stop.stops(' ') ? 'x' : ' ';
-        ASSERT_FALSE(stop.stops(filler));
-        std::vector<unsigned char> text(48, filler);
-        const unsigned char* begin = text.data();
-        const unsigned char* end = begin + text.size();
-        for (int byte = 0; byte < 256; ++byte) {
-          for (const std::size_t place : places) {
-            text[place] = static_cast<unsigned char>(byte);
-            const unsigned char* expected = find_stop_reference(begin, end, stop);
-            for (const auto& [name, search] : all) {
-              ASSERT_EQ(search(begin, end, stop), expected)
-                  << name << " lead-in " << lead_in << " mask " << int{mask} << " line ends "
-                  << line_ends << " byte " << byte << " at " << place;
+    const auto lead_in_1 = static_cast<unsigned char>(lead_in);
+    for (const auto lead_in_2 : {static_cast<unsigned char>(0), static_cast<unsigned char>('.')}) {
+      for (const unsigned char mask : {kDecisionBits, static_cast<unsigned char>(0xFF)}) {
+        for (const bool line_ends : {false, true}) {
+          const StopBytes stop{lead_in_1, lead_in_2, line_ends, mask};
+          const unsigned char filler = filler_for(stop);
+          std::vector<unsigned char> text(48, filler);
+          const unsigned char* begin = text.data();
+          const unsigned char* end = begin + text.size();
+          ASSERT_EQ(find_stop_reference(begin, end, stop), end) << lead_in;
+          for (int byte = 0; byte < 256; ++byte) {
+            for (const std::size_t place : places) {
+              for (const bool after_lead_in : {false, true}) {
+                if (after_lead_in && place == 0) continue;
+                if (after_lead_in) text[place - 1] = lead_in_1;
+                text[place] = static_cast<unsigned char>(byte);
+                const unsigned char* expected = find_stop_reference(begin, end, stop);
+                for (const auto& [name, search] : all) {
+                  ASSERT_EQ(search(begin, end, stop), expected)
+                      << name << " lead-ins " << lead_in << "," << int{lead_in_2} << " mask "
+                      << int{mask} << " line ends " << line_ends << " byte " << byte << " at "
+                      << place << (after_lead_in ? " after lead-in" : "");
+                }
+                text[place] = filler;
+                if (after_lead_in) text[place - 1] = filler;
+              }
             }
-            text[place] = filler;
           }
         }
       }
@@ -63,25 +85,53 @@ TEST(ByteSearch, EveryByteAndLeadInAgreeWithTheRule) {
   }
 }
 
-// With several stops in reach the first one counts, also across the two vectors of a
-// round, and a range that ends before a stop yields its end.
+// Random texts thick with lead-ins (equal and different pairs), line ends and form
+// feeds, searched from every start to the end and to a nearer end.
+TEST(ByteSearch, RandomTextsAgreeWithTheRule) {
+  const auto all = searches();
+  std::mt19937 random(11);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same texts every run
+  const unsigned char alphabet[] = {'.', '.', '<', '>', '\r', '\n', '\f', 0x8C, 0xAE, 'a', 'b', ' '};
+  for (int round = 0; round < 200; ++round) {
+    const StopBytes stop{static_cast<unsigned char>(round % 2 == 0 ? '.' : '<'),
+                         static_cast<unsigned char>(round % 3 == 0 ? 0 : round % 3 == 1 ? '.' : '>'),
+                         round % 5 != 0, static_cast<unsigned char>(round % 7 == 0 ? 0xFF : kDecisionBits)};
+    std::vector<unsigned char> text(1 + random() % 120);
+    for (unsigned char& byte : text) {
+      byte = random() % 4 == 0 ? alphabet[random() % sizeof alphabet] : 'a';
+    }
+    const unsigned char* begin = text.data();
+    const unsigned char* end = begin + text.size();
+    for (const unsigned char* at = begin; at <= end; ++at) {
+      const unsigned char* near_end = at + (end - at) / 2;
+      for (const auto& [name, search] : all) {
+        ASSERT_EQ(search(at, end, stop), find_stop_reference(at, end, stop)) << name << round;
+        ASSERT_EQ(search(at, near_end, stop), find_stop_reference(at, near_end, stop))
+            << name << round;
+      }
+    }
+  }
+}
+
+// With several stops in reach the first one counts, a range that ends before a stop
+// yields its end, and a lead_in_1 at the very end stops the run for want of a next byte.
 TEST(ByteSearch, FirstStopWinsAndTheEndBounds) {
-  const StopBytes stop{'.', true, 0x7F};
+  const StopBytes stop{'.', '.', true, kDecisionBits};
   std::string text(100, 'a');
-  text[20] = '\n';
-  text[19] = static_cast<char>(0xAE);  // "." with the top bit
-  text[40] = '.';
+  text[19] = static_cast<char>(0xAE);  // "." with the top bit, then "."
+  text[20] = '.';
+  text[30] = '.';                      // a lone full stop is text
+  text[40] = '\n';
   const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
   for (const auto& [name, search] : searches()) {
     EXPECT_EQ(search(begin, begin + text.size(), stop), begin + 19) << name;
-    EXPECT_EQ(search(begin + 20, begin + text.size(), stop), begin + 20) << name;
-    EXPECT_EQ(search(begin + 21, begin + text.size(), stop), begin + 40) << name;
-    EXPECT_EQ(search(begin + 21, begin + 40, stop), begin + 40) << name;
+    EXPECT_EQ(search(begin + 20, begin + text.size(), stop), begin + 40) << name;
+    EXPECT_EQ(search(begin + 21, begin + 31, stop), begin + 30) << name;
+    EXPECT_EQ(search(begin + 21, begin + 30, stop), begin + 30) << name;
     EXPECT_EQ(search(begin, begin, stop), begin) << name;
   }
-  const StopBytes eight_bits{'.', true, 0xFF};
+  const StopBytes eight_bits{'.', '.', true, 0xFF};
   for (const auto& [name, search] : searches()) {
-    EXPECT_EQ(search(begin, begin + text.size(), eight_bits), begin + 20) << name;
+    EXPECT_EQ(search(begin, begin + text.size(), eight_bits), begin + 40) << name;
   }
 }
 

@@ -5,18 +5,28 @@
 
 namespace kelvidor {
 
+DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode)
+    : state_(state),
+      mode_(mode),
+      in_size_(block_size),
+      // What a scan puts out is thrown away a small block at a time.
+      out_size_(mode == Mode::ScanOnly ? kBlockSize : block_size),
+      in_block_(std::make_unique_for_overwrite<unsigned char[]>(in_size_)),
+      out_(std::make_unique_for_overwrite<unsigned char[]>(out_size_)) {}
+
 DocumentStreams::~DocumentStreams() = default;
 
 void DocumentStreams::open_document_streams() {
   input_ = File::open_for_reading(state_.input_file_name,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
-  in_ = in_block_;
+  in_ = in_block_.get();
   in_pos_ = in_count_ = 0;
   consumed_ = 0;
   input_at_end_ = false;
   end_of_input = false;
-  discard_output_ = false;
+  discard_output_ = mode_ == Mode::ScanOnly;
 
+  out_count_ = 0;
   // Pass 2 must read what pass 1 read, or its copy would not match the listings; this
   // is known before the copy of pass 1 is replaced.
   const FileStamp stamp = input_.stamp();
@@ -26,9 +36,9 @@ void DocumentStreams::open_document_streams() {
   } else if (record.input_stamp != stamp) {
     throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
   }
+  if (mode_ == Mode::ScanOnly) return;
   output_ = File::create(state_.output_file_name,
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
-  out_count_ = 0;
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
@@ -51,10 +61,10 @@ unsigned char DocumentStreams::refill_and_read() {
     end_of_input = true;
     return 0;
   }
-  const std::size_t count = input_.read(in_block_);
+  const std::size_t count = input_.read(std::span<unsigned char>(in_block_.get(), in_size_));
   input_at_end_ = count == 0;
   consumed_ += in_count_;
-  in_ = in_block_;
+  in_ = in_block_.get();
   in_pos_ = 0;
   in_count_ = count;
   if (count == 0) {
@@ -64,28 +74,19 @@ unsigned char DocumentStreams::refill_and_read() {
   return in_[in_pos_++];
 }
 
-void DocumentStreams::write_full_block() {
-  if (discard_output_) {
-    out_count_ = 0;
-    return;
-  }
-  output_.write(std::span<const unsigned char>(out_, kBlockSize));
-  out_count_ = 0;
-}
+void DocumentStreams::write_full_block() { flush_document_output(); }
 
 void DocumentStreams::flush_document_output() {
-  if (out_count_ == 0 || discard_output_) {
-    out_count_ = 0;
-    return;
+  if (out_count_ != 0 && !discard_output_) {
+    output_.write(std::span<const unsigned char>(out_.get(), out_count_));
   }
-  output_.write(std::span<const unsigned char>(out_, out_count_));
   out_count_ = 0;
 }
 
 void DocumentStreams::close_document_streams() {
   input_.close();
   flush_document_output();
-  output_.close();
+  if (output_.is_open()) output_.close();
 }
 
 }  // namespace kelvidor

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 
 #include "common/byte_sink.hpp"
@@ -11,21 +12,24 @@
 
 namespace kelvidor {
 
-// The input and output of one document, through two 4096-byte block buffers: one
-// system read or write per block.
+// The input and output of one document, through two block buffers: one system read
+// or write per block. A scanning stream has no output: it reads the document and
+// captures what its markers write, and the bytes themselves go nowhere.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
+  enum class Mode { Copy, ScanOnly };
 
-  explicit DocumentStreams(RunState& state) : state_(state) {}
+  explicit DocumentStreams(RunState& state, std::size_t block_size = kBlockSize,
+                           Mode mode = Mode::Copy);
   DocumentStreams(const DocumentStreams&) = delete;
   DocumentStreams& operator=(const DocumentStreams&) = delete;
   // Closes what is still open without writing the held bytes: after a fatal error the
   // output keeps only the blocks already written.
   ~DocumentStreams() override;
 
-  // Opens state.input_file_name for reading and creates state.output_file_name; throws
-  // FatalError.
+  // Opens state.input_file_name for reading and, unless scanning only, creates
+  // state.output_file_name; throws FatalError.
   void open_document_streams();
 
   // Takes the document from bytes in memory, which must outlive the scan, and throws
@@ -45,7 +49,7 @@ class DocumentStreams final : public ByteSink {
   // Appends to the output.
   void put_document_byte(unsigned char byte) {
     out_[out_count_++] = byte;
-    if (out_count_ == kBlockSize) write_full_block();
+    if (out_count_ == out_size_) write_full_block();
   }
 
   // Bulk access for runs of plain text: the bytes of the current input block that
@@ -57,14 +61,15 @@ class DocumentStreams final : public ByteSink {
 
   // put_document_byte for n bytes in a row.
   void put_document_bytes(const unsigned char* bytes, std::size_t n) {
+    if (discard_output_) return;
     while (n > 0) {
-      const std::size_t room = kBlockSize - out_count_;
+      const std::size_t room = out_size_ - out_count_;
       const std::size_t take = n < room ? n : room;
-      std::memcpy(out_ + out_count_, bytes, take);
+      std::memcpy(out_.get() + out_count_, bytes, take);
       out_count_ += take;
       bytes += take;
       n -= take;
-      if (out_count_ == kBlockSize) write_full_block();
+      if (out_count_ == out_size_) write_full_block();
     }
   }
 
@@ -81,18 +86,22 @@ class DocumentStreams final : public ByteSink {
   void write_full_block();
 
   RunState& state_;
+  Mode mode_;
   File input_;
   File output_;
   bool input_at_end_ = false;
+  std::size_t in_size_;
   std::size_t in_pos_ = 0;
   std::size_t in_count_ = 0;
+  std::size_t out_size_;
   std::size_t out_count_ = 0;
   // The bytes being delivered: in_block_, or the document in memory.
-  const unsigned char* in_ = in_block_;
+  const unsigned char* in_ = nullptr;
   std::uint64_t consumed_ = 0;  // bytes of the document before in_
+  // Scanning only, or reading from memory: what the markers write goes nowhere.
   bool discard_output_ = false;
-  unsigned char in_block_[kBlockSize];
-  unsigned char out_[kBlockSize];
+  std::unique_ptr<unsigned char[]> in_block_;
+  std::unique_ptr<unsigned char[]> out_;
 };
 
 }  // namespace kelvidor

@@ -115,30 +115,42 @@ void MarkerScanner::copy_text_run() {
   // Copied into locals: the stores below are byte stores, which the compiler must
   // otherwise assume to change any member.
   const int lead_in_1 = lead_in_1_;
-  const int lead_in_2 = lead_in_2_;
+  // An observer is shown every lead_in_1, so then each one takes the full way.
+  const int lead_in_2 = observer_ == nullptr ? lead_in_2_ : 0;
   const unsigned char decision_mask = decision_mask_;
   const bool capturing = marker_.capturing;
   // Outside a captured line, with the captured text already empty, a carriage return
   // or line feed changes nothing at all, so the run need not stop for them.
   // That is the common case, and it leaves only half the bytes to look for.
-  const bool line_ends_change_nothing =
-      !capturing && capture_.empty();
-  // A lead-in that nothing matches is replaced by a byte that stops the run anyway.
-  const auto stop_lead_in =
+  const bool line_ends_change_nothing = !capturing && capture_.empty();
+  // A lead-in that nothing matches is replaced for the search by a byte that stops
+  // the run anyway (a form feed), or, as the second one, by the first.
+  const auto stop_lead_in_1 =
       static_cast<unsigned char>(lead_in_1 < kTopBit ? lead_in_1 : kFormFeed);
-  const StopBytes stop{stop_lead_in, !line_ends_change_nothing, decision_mask};
+  const auto stop_lead_in_2 = static_cast<unsigned char>(
+      lead_in_2 == 0 ? 0 : lead_in_2 < kTopBit ? lead_in_2 : stop_lead_in_1);
+  StopBytes stop{stop_lead_in_1, stop_lead_in_2, !line_ends_change_nothing, decision_mask};
   const unsigned char* at = start;
   bool line_ended = false;
   int pages = 0;
   for (;;) {
+    // The search passes a lead_in_1 that is followed by a byte that is neither lead-in
+    // character: that is no marker, and both bytes are text. In prose whose lead-in
+    // is a full stop this is the end of every sentence, so it stays in the run.
     at = find_stop(at, end, stop);
     if (at == end) break;
     const auto c = static_cast<unsigned char>(*at & decision_mask);
+    if (lead_in_2 != 0 && at != start && (at[-1] & decision_mask) == lead_in_1 &&
+        c != lead_in_1 && c != lead_in_2) {
+      // The text byte after such a lead_in_1, where the search stopped for it: a line
+      // end here ends no line, and a form feed still counts.
+      if (c == kFormFeed) ++pages;
+      ++at;
+      continue;
+    }
     if (c == lead_in_1) {
-      // A lead_in_1 followed by a byte that is neither lead-in character is no marker:
-      // both bytes are text (the second one even when it is a line end, which then
-      // ends no line), and a form feed among them still counts. In prose whose
-      // lead-in is a full stop this is every sentence's end, so it stays in the run.
+      // The same for a lead_in_1 the search stops at (one that is a form feed, or one
+      // at the end of the block), when the next byte shows it is no marker.
       if (lead_in_2 == 0 || end - at < 2) break;
       const auto next = static_cast<unsigned char>(at[1] & decision_mask);
       if (next == lead_in_2 || next == lead_in_1) break;
@@ -150,7 +162,9 @@ void MarkerScanner::copy_text_run() {
     // finish_line comes down to emptying the captured text, and the run goes on
     // through it. A line that is being captured takes the full way.
     if (capturing) break;
+    // After this one the captured text is empty: the rest of the run is the common case.
     line_ended = true;
+    stop.line_ends = false;
     if (c == kFormFeed) ++pages;
     ++at;
   }

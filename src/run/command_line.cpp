@@ -1,5 +1,6 @@
 #include "run/command_line.hpp"
 
+#include <charconv>
 #include <cstring>
 
 #include "common/fatal_error.hpp"
@@ -22,6 +23,15 @@ bool is_utf8_name(const std::string& value) {
     if (upper != "UTF"[i]) return false;
   }
   return true;
+}
+
+// The value of option J: a count of threads, 1 or more, in decimal digits only.
+unsigned thread_count(const std::string& value) {
+  unsigned count = 0;
+  const char* end = value.data() + value.size();
+  const auto [stop, error] = std::from_chars(value.data(), end, count);
+  if (value.empty() || error != std::errc() || stop != end || count == 0) invalid_command_line();
+  return count;
 }
 
 }  // namespace
@@ -63,6 +73,9 @@ Options parse_command_line(int argc, const char* const* argv) {
       case 'E':
         if (!is_utf8_name(value)) invalid_command_line();
         options.utf8 = true;
+        break;
+      case 'J':
+        options.threads = thread_count(value);
         break;
       default:
         invalid_command_line();

@@ -16,9 +16,12 @@ struct Options {
   std::vector<std::string> s_values;
   // UTF-8/E: only bytes below 0x80 can be part of a marker or end a line.
   bool utf8 = false;
+  // N/J: how many documents are written at once; 0 until given (then the run takes
+  // the cores it may use).
+  unsigned threads = 0;
 };
 
-// Reads value/letter arguments (C, O, S, E; the option is the last slash and the one
+// Reads value/letter arguments (C, O, S, E, J; the option is the last slash and the one
 // letter after it) and the one plain argument, the control file. argv[0] is the
 // program's name. The option letter is recognised in either case; the values keep
 // their case. Throws FatalError "Invalid command line format\n" on any fault.

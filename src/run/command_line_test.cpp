@@ -17,6 +17,7 @@ struct Outcome {
   std::optional<std::string> symbols;
   std::vector<std::string> s_values;
   bool utf8 = false;
+  unsigned threads = 0;
 };
 
 struct Case {
@@ -37,7 +38,7 @@ std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* 
   try {
     const Options options = parse_command_line(static_cast<int>(storage.size()), argv.data());
     return Outcome{options.control_file, options.config_file, options.symbol_listing,
-                   options.s_values, options.utf8};
+                   options.s_values, options.utf8, options.threads};
   } catch (const FatalError& fatal) {
     *error = fatal.what();
     return std::nullopt;
@@ -76,6 +77,9 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       // UTF-8/E, in either case and more than once; the value is the only one allowed.
       {{"BOOK", "UTF-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
       {{"utf-8/e", "BOOK", "Utf-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
+      // N/J in decimal; the last one counts.
+      {{"BOOK", "1/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 1}},
+      {{"4/j", "BOOK", "16/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 16}},
       // Faults.
       {{}, std::nullopt},
       {{"ONE.CTL", "TWO.CTL"}, std::nullopt},
@@ -93,6 +97,12 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       {{"BOOK", "UTF-16/E"}, std::nullopt},
       {{"BOOK", "/E"}, std::nullopt},
       {{"BOOK", " UTF-8/E"}, std::nullopt},
+      {{"BOOK", "0/J"}, std::nullopt},
+      {{"BOOK", "/J"}, std::nullopt},
+      {{"BOOK", "-1/J"}, std::nullopt},
+      {{"BOOK", "+2/J"}, std::nullopt},
+      {{"BOOK", "2x/J"}, std::nullopt},
+      {{"BOOK", "99999999999/J"}, std::nullopt},
       // Options without a control file name.
       {{"X.CFG/C"}, std::nullopt},
       {{"X.CFG/C", "S.LST/O", "v/s"}, std::nullopt},
@@ -115,6 +125,7 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
     EXPECT_EQ(got->symbols, c.outcome->symbols);
     EXPECT_EQ(got->s_values, c.outcome->s_values);
     EXPECT_EQ(got->utf8, c.outcome->utf8);
+    EXPECT_EQ(got->threads, c.outcome->threads);
   }
 }
 

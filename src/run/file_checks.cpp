@@ -48,7 +48,7 @@ struct Output {
 
 }  // namespace
 
-void check_run_files(const Options& options, const std::vector<DocumentLine>& documents) {
+bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents) {
   // The inputs, in the order in which a clash names them.
   std::unordered_map<std::string, const std::string*> input_names;
   std::map<std::pair<dev_t, ino_t>, const std::string*> input_ids;
@@ -133,6 +133,12 @@ void check_run_files(const Options& options, const std::vector<DocumentLine>& do
       throw FatalError(format_message(output.open_message, output.name.c_str()));
     }
   }
+
+  // The copies come first among the outputs.
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    if (outputs[i].found.exists && !S_ISREG(outputs[i].found.mode)) return false;
+  }
+  return true;
 }
 
 }  // namespace kelvidor

@@ -16,6 +16,9 @@ namespace kelvidor {
 //  2. every document exists and is a regular file, or a link to one;
 //  3. no output is a folder.
 // The first problem throws FatalError with its message.
-void check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
+//
+// Returns whether every document's copy is a regular file or does not exist yet (no
+// device or pipe, which would show or pass on the bytes in the order they come).
+bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
 
 }  // namespace kelvidor

@@ -5,10 +5,9 @@
 
 #include "common/messages.hpp"
 #include "config/config_block.hpp"
-#include "document/document_streams.hpp"
-#include "document/marker_scanner.hpp"
 #include "listings/listing_file.hpp"
 #include "listings/toc.hpp"
+#include "run/book_passes.hpp"
 #include "run/command_line.hpp"
 #include "run/control_file.hpp"
 #include "run/file_checks.hpp"
@@ -35,7 +34,7 @@ int run(int argc, const char* const* argv, Console& console) {
   // that cannot succeed leaves every file as it was.
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
-  check_run_files(options, documents);
+  const bool plain_copies = check_run_files(options, documents);
 
   ListingFile toc;
   ListingFile figures;
@@ -43,11 +42,15 @@ int run(int argc, const char* const* argv, Console& console) {
   open_listing_files(options.control_file, toc, figures, tables);
   Listings listings(toc, figures, tables);
 
-  DocumentStreams streams(state);
   const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
-  run_passes(state, documents, [&] {
-    MarkerScanner(state, config, streams, symbols, listings, rule).process_document();
-  });
+  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  const BookResources book{config, symbols, listings, rule};
+  // A copy that is a device or a pipe gets its bytes in the order of the passes.
+  if (plain_copies) {
+    run_book_passes(state, documents, book, threads);
+  } else {
+    run_sequential_passes(state, documents, book);
+  }
 
   close_listing_files(toc, figures, tables);
   if (options.symbol_listing) write_symbol_listing(*options.symbol_listing, symbols);

@@ -30,30 +30,35 @@ void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& ta
   tables.close();
 }
 
+void run_pass(RunState& state, int pass_number, const std::vector<DocumentLine>& documents,
+              const std::function<void()>& process_document) {
+  state.pass_number = pass_number;
+  // Each pass starts the numbering afresh; in pass 2 every document processed again
+  // then takes the numbering it started with in pass 1, page included.
+  state.numbering = Numbering{};
+  if (pass_number == 1) state.file_table.resize(documents.size());
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    state.current_file_record = i;
+    FileRecord& record = state.file_table[i];
+    if (pass_number == 1) {
+      record.status = 1;
+      record.start = state.numbering;
+    } else {
+      if (record.status != 2) continue;
+      state.numbering = record.start;
+    }
+    state.input_file_name = documents[i].input_name;
+    state.output_file_name = documents[i].output_name;
+    state.report(format_message(messages::kProgress, pass_number, state.input_file_name.c_str()));
+    process_document();
+  }
+}
+
 void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
                 const std::function<void()>& process_document) {
-  state.file_table.resize(documents.size());
-  for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
-    // Each pass starts the numbering afresh; in pass 2 every document processed again
-    // then takes the numbering it started with in pass 1, page included.
-    state.numbering = Numbering{};
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-      state.current_file_record = i;
-      FileRecord& record = state.file_table[i];
-      if (state.pass_number == 1) {
-        record.status = 1;
-        record.start = state.numbering;
-      } else {
-        if (record.status != 2) continue;
-        state.numbering = record.start;
-      }
-      state.input_file_name = documents[i].input_name;
-      state.output_file_name = documents[i].output_name;
-      state.report(
-          format_message(messages::kProgress, state.pass_number, state.input_file_name.c_str()));
-      process_document();
-    }
-  }
+  run_pass(state, 1, documents, process_document);
+  run_pass(state, 2, documents, process_document);
+  state.pass_number = 3;
 }
 
 }  // namespace kelvidor

@@ -31,4 +31,8 @@ void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& ta
 void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
                 const std::function<void()>& process_document);
 
+// One of the two passes of run_passes (pass 1 sizes the file table).
+void run_pass(RunState& state, int pass_number, const std::vector<DocumentLine>& documents,
+              const std::function<void()>& process_document);
+
 }  // namespace kelvidor

@@ -19,9 +19,11 @@ that count, a run in a fresh copy of the book has its k-th call fail with EIO, a
 And for every k again with the k-th call moving only half of its bytes (a short read
 or write, which is no error): the run ends as the first one did, byte for byte.
 
-The control file must be opened once in a run. Last, the document that pass 2 reads
-again loses its last byte just before pass 2 opens it: the run refuses it by name, and
-its copy keeps what pass 1 wrote.
+The control file must be opened once in a run. Last, the first document loses its
+last byte just before it is opened again to be written: the run refuses it by name,
+and its copy is still the one of the earlier run.
+
+The runs take one thread (1/J), so that the k-th call is the same call in every run.
 """
 
 import os
@@ -66,7 +68,8 @@ def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change=""):
                KELVIDOR_FAULT_CHANGE=change)
     # A sanitizer runtime must come first among the libraries; the shim only wraps.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O"], cwd=folder, env=env,
+    # One thread: the k-th call is then the same call in every run.
+    result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O", "1/J"], cwd=folder, env=env,
                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     with open(log, encoding="utf-8", errors="replace") as f:
         calls = [line.split(" ") for line in f.read().splitlines()]
@@ -164,10 +167,10 @@ def main():
         if result.returncode != 1 or not result.stdout.endswith(message):
             failures.append("a document changed before pass 2: status %d, %r" % (
                 result.returncode, result.stdout[-80:]))
-        # Pass 1 left the forward references empty.
+        # Pass 1 writes no copy: the refused document's copy was not touched.
         with open(os.path.join(work, "CH1.APN"), "rb") as f:
-            if f.read() != b"1. First\r\nSee  on page .\r\n":
-                failures.append("a document changed before pass 2: CH1.APN is not pass 1's copy")
+            if f.read() != b"old copy\r\n":
+                failures.append("a document changed before pass 2: CH1.APN was touched")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for failure in failures:

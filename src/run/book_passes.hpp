@@ -1,0 +1,43 @@
+#pragma once
+
+#include <vector>
+
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
+#include "document/marker_scanner.hpp"
+#include "listings/toc.hpp"
+#include "run/control_file.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor {
+
+// What the passes over a book work with besides the run's state.
+struct BookResources {
+  const ConfigBlock& config;
+  SymbolTable& symbols;
+  Listings& listings;
+  ScanRule rule;
+};
+
+// The two passes as the design describes them, one document after the other: pass 1
+// writes every copy, pass 2 writes the marked ones again. The reference for
+// run_book_passes, and what a book with a copy on a device or a pipe runs.
+void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& documents,
+                           const BookResources& book);
+
+// The same files and console text as run_sequential_passes, with every byte of every
+// copy written once. Pass 1 only scans: it prints its progress lines and messages,
+// defines the symbols, writes the listings and keeps what each document starts with.
+// Then every copy is written, up to `threads` at a time, each from the numbering its
+// document started with: an unmarked one as pass 1 would have written it, a marked one
+// as pass 2 writes it, with pass 2's progress line and messages printed in the order
+// of the control file. For a book whose files have been checked: no copy is an input
+// or another copy, and every copy is a regular file or new (a device or a pipe would
+// take the bytes of several copies in the order of the threads).
+void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
+                     const BookResources& book, unsigned threads);
+
+// How many threads the process may run on: its affinity mask, at least 1.
+unsigned usable_cores();
+
+}  // namespace kelvidor

@@ -1,0 +1,174 @@
+#include "run/book_passes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "support/book_outcome.hpp"
+#include "support/config_builder.hpp"
+#include "support/scratch_folder.hpp"
+
+namespace kelvidor {
+namespace {
+
+using test_support::BookOutcome;
+using test_support::run_book;
+
+class BookPassesTest : public test_support::ScratchFolderTest {
+ protected:
+  // Writes the documents as D1.DOC ... and names their copies D1.APN ...
+  std::vector<DocumentLine> book(const std::vector<std::string>& texts) {
+    std::vector<DocumentLine> documents;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      const std::string name = "D" + std::to_string(i + 1);
+      write(name + ".DOC", texts[i]);
+      documents.push_back({path(name + ".DOC"), path(name + ".APN")});
+    }
+    return documents;
+  }
+
+  std::mt19937 random_{7};  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same books every run
+  unsigned below(unsigned n) { return static_cast<unsigned>(random_() % n); }
+};
+
+// Settings of every kind: most rounds vary the usual ones (lead-ins, number styles,
+// chapter pages, captions by chapter), the others take a configuration of any field
+// values at all.
+ConfigBlock random_settings(std::mt19937& random, int round) {
+  auto below = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+  if (round % 4 == 3) {
+    ConfigBlock config = test_support::random_config(below);
+    try {
+      resolve_attribute_sets(config);
+      return config;
+    } catch (const FatalError&) {
+      // Fall back to the usual settings below.
+    }
+  }
+  test_support::ConfigBuilder builder;
+  builder.attribute('B', "<b>", "</b>").codes(&ConfigBlock::heading_attributes, 1, "B");
+  ConfigBlock& config = builder.edit();
+  const unsigned char lead_ins[][3] = {{'.', '.', 0}, {'<', '>', 0}, {'~', 0, 0},
+                                       {'.', '.', '.'}, {'\f', 0, 0}, {'@', '@', 0}};
+  const auto& chosen = lead_ins[below(std::size(lead_ins))];
+  config.lead_in_1 = chosen[0];
+  config.lead_in_2 = chosen[1];
+  config.lead_in_3 = chosen[2];
+  for (LevelStyle& level : config.level_styles) {
+    level = {'.', static_cast<NumberStyle>(static_cast<std::int8_t>(below(5)))};
+  }
+  config.chapter_page_numbering = static_cast<std::int16_t>(below(2));
+  config.figures_by_chapter = static_cast<std::int16_t>(below(2));
+  config.tables_by_chapter = static_cast<std::int16_t>(below(2));
+  config.toc_lines_per_page = static_cast<std::int16_t>(3 + below(10));
+  return builder.build();
+}
+
+// One document over the markers of the settings: the lead-ins (also cut short, and
+// with the top bit), commands, level digits, names that other documents define or
+// refer to (forward and back), line ends, form feeds, top-bit bytes, and runs of text
+// long enough to cross the blocks of both ways of running.
+std::string random_document(const ConfigBlock& config, std::mt19937& random) {
+  auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+  std::string lead_in(1, static_cast<char>(config.lead_in_1));
+  if (config.lead_in_2 != 0) lead_in += static_cast<char>(config.lead_in_2);
+  if (config.lead_in_2 != 0 && config.lead_in_3 != 0) lead_in += static_cast<char>(config.lead_in_3);
+  const char* const commands[] = {"#1", "#2", "*3", "#9", "#0", "F", "f", "T", "t",
+                                  "?",  "P",  "p",  "@",  " ", "x", "#"};
+  const char* const texts[] = {" Text of a line", "\r\n", "\n", "\r", "\f", "\x8C",
+                               "\xAE\xD0", ". ", "-", "_"};
+  std::string text;
+  const unsigned pieces = 10 + below(150);
+  for (unsigned i = 0; i < pieces; ++i) {
+    switch (below(8)) {
+      case 0:
+      case 1:
+        text += lead_in.substr(0, below(3) == 0 ? 1 + below(static_cast<unsigned>(lead_in.size()))
+                                                : lead_in.size());
+        text += commands[below(std::size(commands))];
+        if (below(2) == 0) text += "N" + std::to_string(below(12));
+        break;
+      case 2:
+        text += static_cast<char>(config.lead_in_1 | 0x80);
+        break;
+      case 3:
+        text += std::string(below(10) == 0 ? 70000 + below(9000) : below(300), 'a');
+        break;
+      case 4:
+        text += static_cast<char>(below(256));
+        break;
+      default:
+        text += texts[below(std::size(texts))];
+        break;
+    }
+  }
+  return text;
+}
+
+// The differential test: random books and settings through the sequential passes
+// (the reference) and through run_book_passes on one thread and on several; every
+// copy, listing and console byte must agree.
+TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
+  for (int round = 0; round < 60; ++round) {
+    SCOPED_TRACE(round);
+    const ConfigBlock config = random_settings(random_, round);
+    std::vector<std::string> texts(1 + below(6));
+    for (std::string& text : texts) text = random_document(config, random_);
+    const std::vector<DocumentLine> documents = book(texts);
+    const ScanRule rule = below(3) == 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
+    // A small symbol table now and then, for the messages of a full one.
+    const std::size_t room = below(4) == 0 ? 4 : 64;
+
+    const BookOutcome expected = run_book(documents, config, rule, 0, room);
+    ASSERT_EQ(expected.fatal, "");
+    for (const unsigned threads : {1U, 3U}) {
+      SCOPED_TRACE(threads);
+      const BookOutcome got = run_book(documents, config, rule, threads, room);
+      EXPECT_EQ(got.console, expected.console);
+      EXPECT_EQ(got.toc, expected.toc);
+      EXPECT_EQ(got.figures, expected.figures);
+      EXPECT_EQ(got.tables, expected.tables);
+      ASSERT_EQ(got.copies.size(), expected.copies.size());
+      for (std::size_t i = 0; i < got.copies.size(); ++i) {
+        EXPECT_TRUE(got.copies[i] == expected.copies[i]) << "copy of document " << i + 1;
+      }
+      EXPECT_EQ(got.fatal, "");
+    }
+  }
+}
+
+// Pass 2's progress lines and messages come after every line of pass 1, in the order
+// of the control file, however the threads finish; an unmarked document (the third,
+// whose reference is a backward one, and the last two) prints nothing in pass 2, not
+// even a message that pass 1 printed for it.
+TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
+  test_support::ConfigBuilder builder;
+  builder.edit().level_styles[1].style = NumberStyle::UpperRoman;
+  const ConfigBlock config = builder.build();
+  std::string hundred_headings;
+  for (int i = 0; i < 100; ++i) hundred_headings += "..*2 Section\r\n";
+  const std::vector<DocumentLine> documents =
+      book({"..#1A One ..?B\r\n..?NONE\r\n", std::string(200000, 'a') + "..#1B Two ..?C\r\n",
+            "..#1C Three ..?A\r\n", "..#1D Four ..?E ..?NONE\r\n", "..#1E Five\r\n",
+            hundred_headings});
+  const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, 4, 64);
+  auto progress = [&](int pass, std::size_t i) {
+    return format_message(messages::kProgress, pass, documents[i].input_name.c_str());
+  };
+  auto undefined = [&](std::size_t i) {
+    return format_message(messages::kUndefinedSymbol, "NONE", documents[i].input_name.c_str());
+  };
+  const std::string too_large = format_message(messages::kTooLargeForRoman, 100);
+  std::string expected = progress(1, 0) + progress(1, 1) + progress(1, 2) + progress(1, 3) +
+                         progress(1, 4) + progress(1, 5) + too_large + progress(2, 0) +
+                         undefined(0) + progress(2, 1) + progress(2, 3) + undefined(3);
+  EXPECT_EQ(got.console, expected);
+  EXPECT_TRUE(got == run_book(documents, config, ScanRule::LowSevenBits, 0, 64));
+}
+
+}  // namespace
+}  // namespace kelvidor

@@ -1,0 +1,77 @@
+#pragma once
+
+// Runs a whole book through one of the two ways of running its passes and gathers
+// everything the run leaves behind, so that the two can be compared byte for byte.
+
+#include <cstddef>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "common/byte_sink.hpp"
+#include "common/console.hpp"
+#include "common/fatal_error.hpp"
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
+#include "document/marker_scanner.hpp"
+#include "listings/toc.hpp"
+#include "run/book_passes.hpp"
+#include "run/control_file.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor::test_support {
+
+struct BookOutcome {
+  std::string console;
+  std::string toc;
+  std::string figures;
+  std::string tables;
+  std::vector<std::string> copies;  // each document's copy; "(none)" when there is none
+  std::string fatal;                // the message of a fatal error, or nothing
+  bool operator==(const BookOutcome&) const = default;
+};
+
+// With threads 0 the sequential passes, otherwise run_book_passes with that many
+// threads. The copies of an earlier run are removed first, so that every run starts
+// from the same files.
+inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
+                            const ConfigBlock& config, ScanRule rule, unsigned threads,
+                            std::size_t symbol_room) {
+  for (const DocumentLine& document : documents) {
+    std::error_code error;
+    std::filesystem::remove(document.output_name, error);
+  }
+  Console console = Console::capturing();
+  RunState state(console);
+  SymbolTable symbols(symbol_room);
+  StringSink toc;
+  StringSink figures;
+  StringSink tables;
+  Listings listings(toc, figures, tables);
+  const BookResources book{config, symbols, listings, rule};
+  BookOutcome outcome;
+  try {
+    if (threads == 0) {
+      run_sequential_passes(state, documents, book);
+    } else {
+      run_book_passes(state, documents, book, threads);
+    }
+  } catch (const FatalError& error) {
+    outcome.fatal = error.what();
+  }
+  outcome.console = console.captured();
+  outcome.toc = toc.bytes;
+  outcome.figures = figures.bytes;
+  outcome.tables = tables.bytes;
+  for (const DocumentLine& document : documents) {
+    std::ifstream in(document.output_name, std::ios::binary);
+    outcome.copies.push_back(in ? std::string(std::istreambuf_iterator<char>(in), {})
+                                : std::string("(none)"));
+  }
+  return outcome;
+}
+
+}  // namespace kelvidor::test_support
