@@ -40,10 +40,11 @@ struct Written {
 };
 
 // Writes one document's copy from the numbering it started with in pass 1, as pass 2
-// processes it; returns what pass 2 prints for it, or nothing for an unmarked one,
-// whose copy pass 1 would have written with the same bytes and messages already shown.
-std::string write_copy(const DocumentLine& document, const FileRecord& record,
-                       const BookResources& book, std::size_t block_size) {
+// processes it. Gives what pass 2 prints for it, up to the error that ended it if one
+// did; nothing for an unmarked document, whose copy pass 1 would have written with the
+// same bytes and whose messages pass 1 has shown already.
+Written write_copy(const DocumentLine& document, const FileRecord& record,
+                   const BookResources& book, std::size_t block_size) {
   Console console = Console::capturing();
   RunState state(console);
   state.pass_number = 2;
@@ -52,11 +53,18 @@ std::string write_copy(const DocumentLine& document, const FileRecord& record,
   state.input_file_name = document.input_name;
   state.output_file_name = document.output_name;
   const bool marked = record.status == 2;
-  if (marked) state.report(format_message(messages::kProgress, 2, document.input_name.c_str()));
-  DocumentStreams streams(state, block_size);
-  MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
-      .process_document();
-  return marked ? console.captured() : std::string();
+  Written result;
+  try {
+    if (marked) state.report(format_message(messages::kProgress, 2, document.input_name.c_str()));
+    DocumentStreams streams(state, block_size);
+    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
+        .process_document();
+  } catch (...) {
+    result.error = std::current_exception();
+  }
+  if (marked) result.console = console.captured();
+  result.done = true;
+  return result;
 }
 
 }  // namespace
@@ -101,8 +109,13 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   auto write = [&](std::size_t k) {
     return write_copy(documents[k], state.file_table[k], book, block_size);
   };
+  // What a copy printed is shown before the error that ended it, as in pass 2.
+  auto show = [&](const Written& result) {
+    if (!result.console.empty()) state.report(result.console);
+    if (result.error) std::rethrow_exception(result.error);
+  };
   if (threads <= 1) {
-    for (std::size_t k = 0; k < count; ++k) state.report(write(k));
+    for (std::size_t k = 0; k < count; ++k) show(write(k));
     return;
   }
 
@@ -123,12 +136,8 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         for (std::size_t k = next++; k < count; k = next++) {
           Written result;
           if (!failed) {
-            try {
-              result.console = write(k);
-            } catch (...) {
-              result.error = std::current_exception();
-              failed = true;
-            }
+            result = write(k);
+            if (result.error) failed = true;
           }
           const std::lock_guard lock(mutex);
           written[k] = std::move(result);
@@ -140,13 +149,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     for (std::size_t k = 0; k < count; ++k) {
       std::unique_lock lock(mutex);
       finished.wait(lock, [&] { return written[k].done; });
-      if (written[k].error) {
-        // The pool is joined on the way out, after the copies in hand are finished.
-        std::rethrow_exception(written[k].error);
-      }
-      const std::string text = std::move(written[k].console);
+      const Written result = std::move(written[k]);
       lock.unlock();
-      if (!text.empty()) state.report(text);
+      // On an error the pool is joined on the way out, once the copies in hand are done.
+      show(result);
     }
   }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -168,6 +169,43 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
                          undefined(0) + progress(2, 1) + progress(2, 3) + undefined(3);
   EXPECT_EQ(got.console, expected);
   EXPECT_TRUE(got == run_book(documents, config, ScanRule::LowSevenBits, 0, 64));
+}
+
+// A copy that cannot be created ends the run with its message, after what pass 2
+// printed before it; every other copy is then missing or the first part (up to all)
+// of its complete copy, whatever the threads had done.
+TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
+  const ConfigBlock config = test_support::ConfigBuilder().build();
+  std::vector<std::string> texts;
+  for (int i = 0; i < 6; ++i) {
+    texts.push_back("..#1C" + std::to_string(i) + " Chapter ..?C" + std::to_string(i + 1) +
+                    "\r\n" + std::string(300000, 'a'));
+  }
+  const std::vector<DocumentLine> documents = book(texts);
+  const BookOutcome complete = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
+  ASSERT_EQ(complete.fatal, "");
+  for (const unsigned threads : {1U, 4U}) {
+    SCOPED_TRACE(threads);
+    std::filesystem::remove(documents[2].output_name);
+    std::filesystem::create_directory(documents[2].output_name);
+    const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
+    std::filesystem::remove(documents[2].output_name);
+    EXPECT_EQ(got.fatal, format_message(messages::kUnableToOpenOutputFile,
+                                        documents[2].output_name.c_str()));
+    // Pass 1 whole, then pass 2 up to the third document's progress line.
+    const std::size_t third = complete.console.find("Pass 2, file", complete.console.find(
+        "Pass 2, file", complete.console.find("Pass 2, file") + 1) + 1);
+    const std::size_t after_third = complete.console.find('\r', third) + 1;
+    EXPECT_EQ(got.console, complete.console.substr(0, after_third));
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      if (i == 2) continue;
+      const std::string& copy = got.copies[i];
+      EXPECT_TRUE(copy == "(none)" || complete.copies[i].starts_with(copy)) << i;
+    }
+    // Before the failed one, the copies are complete: their turn had come.
+    EXPECT_EQ(got.copies[0], complete.copies[0]);
+    EXPECT_EQ(got.copies[1], complete.copies[1]);
+  }
 }
 
 }  // namespace

@@ -35,14 +35,16 @@ struct BookOutcome {
 };
 
 // With threads 0 the sequential passes, otherwise run_book_passes with that many
-// threads. The copies of an earlier run are removed first, so that every run starts
-// from the same files.
+// threads. The copies of an earlier run (regular files) are removed first, so that
+// every run starts from the same files.
 inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
                             const ConfigBlock& config, ScanRule rule, unsigned threads,
                             std::size_t symbol_room) {
   for (const DocumentLine& document : documents) {
     std::error_code error;
-    std::filesystem::remove(document.output_name, error);
+    if (std::filesystem::is_regular_file(document.output_name, error)) {
+      std::filesystem::remove(document.output_name, error);
+    }
   }
   Console console = Console::capturing();
   RunState state(console);
@@ -67,9 +69,13 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
   outcome.figures = figures.bytes;
   outcome.tables = tables.bytes;
   for (const DocumentLine& document : documents) {
-    std::ifstream in(document.output_name, std::ios::binary);
-    outcome.copies.push_back(in ? std::string(std::istreambuf_iterator<char>(in), {})
-                                : std::string("(none)"));
+    std::error_code error;
+    std::ifstream in;
+    if (std::filesystem::is_regular_file(document.output_name, error)) {
+      in.open(document.output_name, std::ios::binary);
+    }
+    outcome.copies.push_back(in.is_open() ? std::string(std::istreambuf_iterator<char>(in), {})
+                                          : std::string("(none)"));
   }
   return outcome;
 }
