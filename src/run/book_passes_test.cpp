@@ -176,10 +176,10 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
 // of its complete copy, whatever the threads had done.
 TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
   const ConfigBlock config = test_support::ConfigBuilder().build();
-  std::vector<std::string> texts;
-  for (int i = 0; i < 6; ++i) {
-    texts.push_back("..#1C" + std::to_string(i) + " Chapter ..?C" + std::to_string(i + 1) +
-                    "\r\n" + std::string(300000, 'a'));
+  std::vector<std::string> texts(6);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    texts[i] = "..#1C" + std::to_string(i) + " Chapter ..?C" + std::to_string(i + 1) + "\r\n" +
+               std::string(300000, 'a');
   }
   const std::vector<DocumentLine> documents = book(texts);
   const BookOutcome complete = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
