@@ -1,15 +1,19 @@
 #include "settings_text.hpp"
 
-#include <cstdio>
+#include <cctype>
+#include <charconv>
 
 namespace kelvidor::cfg {
 
 namespace {
 
-std::string hex(const char* format, std::uint32_t value) {
-  char text[16];
-  (void)std::snprintf(text, sizeof text, format, value);
-  return text;
+// The value in upper-case hexadecimal, at least `width` digits.
+std::string hex(std::uint32_t value, std::size_t width) {
+  char digits[8];
+  const auto result = std::to_chars(digits, digits + sizeof digits, value, 16);
+  std::string text(digits, result.ptr);
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return std::string(text.size() < width ? width - text.size() : 0, '0') + text;
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ std::string quote_bytes(std::string_view bytes) {
         break;
     }
     if (c < 0x20 || c >= 0x7F) {
-      out += hex("\\u%04X", c);
+      out += "\\u" + hex(c, 4);
     } else {
       out += static_cast<char>(c);
     }
@@ -58,7 +62,7 @@ std::string quote_char(unsigned char c) {
 
 std::string printable(unsigned char c) {
   if (c >= 0x20 && c < 0x7F) return std::string("'") + static_cast<char>(c) + "'";
-  return hex("0x%02X", c);
+  return "0x" + hex(c, 2);
 }
 
 BytesOfString bytes_of_string(std::string_view utf8, std::string_view what) {
@@ -82,7 +86,7 @@ BytesOfString bytes_of_string(std::string_view utf8, std::string_view what) {
     }
     i += length;
     if (code > 0xFF) {
-      return {std::nullopt, std::string(what) + " holds the character " + hex("U+%04X", code) +
+      return {std::nullopt, std::string(what) + " holds the character U+" + hex(code, 4) +
                                 ", which is not a single byte (U+0000 to U+00FF)"};
     }
     if (code == 0) return {std::nullopt, std::string(what) + " cannot hold a 0 byte"};
