@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -42,12 +43,13 @@ using StatFn = int (*)(const char*, struct stat*);
 struct Shim {
   bool ready = false;
   int log = -1;
-  long count = 0;
+  // The copies may be written on several threads at once.
+  std::atomic<long> count{0};
   long fail_at = 0;
   bool short_transfers = false;
   char change_name[256] = {};
   long change_at = 0;
-  long change_opens = 0;
+  std::atomic<long> change_opens{0};
   char names[1024][256] = {};
 };
 
