@@ -18,6 +18,30 @@ constexpr int kLevels = 9;
 // Nine levels of at most eight characters and a separator each.
 constexpr int kNumberTextSize = kLevels * 9;
 
+// An entry's number text and level, from the leading non-zero counters: every level's
+// text and separator with full numbers, else the last one's alone.
+struct TocNumber {
+  FixedText<kNumberTextSize> text;
+  int level = 0;
+};
+
+TocNumber toc_number(const Counters& counters, const ConfigBlock& config, Console& console) {
+  TocNumber number;
+  while (number.level < kLevels && counters[static_cast<std::size_t>(number.level)] != 0) {
+    if (config.toc_full_number == 0) number.text = {};
+    const auto index = static_cast<std::size_t>(number.level);
+    number.text.append(format_level_number(counters[index], config.level_styles[index].style,
+                                           console));
+    const unsigned char separator = config.level_styles[index].separator;
+    if (separator != 0) number.text.push_back(static_cast<char>(separator));
+    ++number.level;
+  }
+  // A heading before the first chapter heading has no level of its own; it is
+  // entered like a level-1 entry with an empty number text.
+  number.level = std::max(number.level, 1);
+  return number;
+}
+
 }  // namespace
 
 namespace listing_detail {
@@ -76,21 +100,7 @@ void write_page_field(const Numbering& numbering, const ConfigBlock& config, Con
 
 void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
                      const ConfigBlock& config, Console& console, Listings& listings) {
-  // The number text and the level come from the leading non-zero counters.
-  FixedText<kNumberTextSize> number_text;
-  int level = 0;
-  while (level < kLevels && numbering.level_counters[static_cast<std::size_t>(level)] != 0) {
-    if (config.toc_full_number == 0) number_text = {};
-    const auto index = static_cast<std::size_t>(level);
-    number_text.append(format_level_number(numbering.level_counters[index],
-                                           config.level_styles[index].style, console));
-    const unsigned char separator = config.level_styles[index].separator;
-    if (separator != 0) number_text.push_back(static_cast<char>(separator));
-    ++level;
-  }
-  // A heading before the first chapter heading has no level of its own; it is
-  // entered like a level-1 entry with an empty number text.
-  level = std::max(level, 1);
+  const auto [number_text, level] = toc_number(numbering.level_counters, config, console);
 
   if (level > config.toc_depth) return;
 
