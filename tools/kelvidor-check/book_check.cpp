@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 
 #include "book_file.hpp"
@@ -174,16 +175,34 @@ class BookChecker {
   void resolve_sites();
   void check_names();
 
+  // Findings of a severity that is not wanted are not kept at all: a book can have
+  // a warning for every symbol.
+  bool wanted(const Diagnostic& diagnostic) const {
+    switch (diagnostic.severity) {
+      case Severity::Error:
+        return true;
+      case Severity::Warning:
+        return options_.warnings;
+      case Severity::Note:
+        break;
+    }
+    return options_.notes;
+  }
   void add(std::size_t rank, Diagnostic diagnostic) {
-    found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt});
+    if (wanted(diagnostic)) {
+      found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt});
+    }
   }
-  Found& add_at(const Site& site, Diagnostic diagnostic) {
+  // The finding kept, or nullptr.
+  Found* add_at(const Site& site, Diagnostic diagnostic) {
+    if (!wanted(diagnostic)) return nullptr;
     found_.push_back({site.document + 1, std::move(diagnostic), site, {}, std::nullopt});
-    return found_.back();
+    return &found_.back();
   }
-  static void add_note(Found& found, const Site& site, std::string message) {
-    found.diagnostic.notes.push_back({{}, std::move(message)});
-    found.note_sites.emplace_back(site);
+  static void add_note(Found* found, const Site& site, std::string message) {
+    if (found == nullptr) return;
+    found->diagnostic.notes.push_back({{}, std::move(message)});
+    found->note_sites.emplace_back(site);
   }
   static Diagnostic make(const Rule& rule, Location location, std::string message,
                          std::string symbol = "") {
@@ -550,17 +569,23 @@ void BookChecker::resolve_sites() {
     want(found.message_site);
     for (const std::optional<Site>& site : found.note_sites) want(site);
   }
-  std::vector<std::map<std::uint64_t, LinePosition>> positions(document_names_.size());
+  // Per document, its offsets in ascending order, each once, and their places.
+  std::vector<std::vector<LinePosition>> positions(document_names_.size());
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     if (offsets[i].empty()) continue;
+    std::sort(offsets[i].begin(), offsets[i].end());
+    offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
     // Read again: the document is not kept in memory between its scan and here.
     const BookFile file = BookFile::open(document_names_[i], true);
     LineIndex lines(file.bytes());
-    const std::vector<LinePosition> found = lines.locate_all(offsets[i]);
-    for (std::size_t j = 0; j < found.size(); ++j) positions[i][offsets[i][j]] = found[j];
+    positions[i].reserve(offsets[i].size());
+    for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));
   }
   const auto location = [&](const Site& site) {
-    const LinePosition& position = positions[site.document][site.offset];
+    const std::vector<std::uint64_t>& sorted = offsets[site.document];
+    const auto at = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), site.offset) - sorted.begin());
+    const LinePosition& position = positions[site.document][at];
     return Location{document_names_[site.document], position.line, position.column};
   };
   for (Found& found : found_) {
@@ -609,7 +634,7 @@ void BookChecker::check_names() {
     }
     const NameUse& first = uses_[first_definition.at(use.key)];
     const bool collides = upper(use.written) != upper(first.written);
-    Found& found = add_at(
+    Found* found = add_at(
         use.site, collides ? make(rules::kNameCollision, {},
                                   "name " + in_quotes(use.written) + " is cut to " +
                                       in_quotes(use.key) + ", the symbol of " +
@@ -639,7 +664,7 @@ void BookChecker::check_names() {
     }
     const NameUse& first = uses_[definition->second];
     if (upper(use.written) != upper(first.written)) {
-      Found& found = add_at(
+      Found* found = add_at(
           use.site, make(rules::kNameCollision, {},
                          "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
                              " and refers to " + in_quotes(first.written),
@@ -648,13 +673,13 @@ void BookChecker::check_names() {
     }
     if (!use.in_table_then) {
       ++summary_.forward_references;
-      Found& found =
+      Found* found =
           add_at(use.site, make(rules::kForwardReference, {},
                                 "forward reference to " + in_quotes(use.written) +
                                     ", defined later at " + kSiteMark + ": kelvidor processes " +
                                     document_names_[use.site.document] + " a second time",
                                 use.written));
-      found.message_site = first.site;
+      if (found != nullptr) found->message_site = first.site;
     }
   }
 
@@ -675,7 +700,7 @@ CheckResult BookChecker::run() {
   if (configured) {
     check_output_names(documents);
     check_run_files(documents);
-    symbols_.emplace(kSymbolPoolCapacity);
+    symbols_.emplace(options_.symbol_capacity);
     state_.pass_number = 1;
     for (const ListedDocument& document : documents) document_names_.push_back(document.name);
     for (std::size_t i = 0; i < documents.size(); ++i) check_document(i, documents[i]);
@@ -683,14 +708,17 @@ CheckResult BookChecker::run() {
     resolve_sites();
     summary_.pages = 1 + page_increments_;
   }
-  std::stable_sort(found_.begin(), found_.end(), [](const Found& a, const Found& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    if (a.diagnostic.location.line != b.diagnostic.location.line) {
-      return a.diagnostic.location.line < b.diagnostic.location.line;
-    }
-    return a.diagnostic.location.column < b.diagnostic.location.column;
+  // Sorted by index, so that the findings themselves move only once.
+  std::vector<std::size_t> order(found_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    const Found& x = found_[a];
+    const Found& y = found_[b];
+    return std::tie(x.rank, x.diagnostic.location.line, x.diagnostic.location.column) <
+           std::tie(y.rank, y.diagnostic.location.line, y.diagnostic.location.column);
   });
-  for (Found& found : found_) result.diagnostics.push_back(std::move(found.diagnostic));
+  result.diagnostics.reserve(order.size());
+  for (const std::size_t i : order) result.diagnostics.push_back(std::move(found_[i].diagnostic));
   result.summary = summary_;
   return result;
 }

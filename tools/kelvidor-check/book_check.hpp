@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "diagnostic.hpp"
 #include "report.hpp"
+#include "symbols/symbol_table.hpp"
 
 namespace kelvidor::check {
 
@@ -13,6 +15,12 @@ struct CheckOptions {
   std::string config_file = "VRX.CFG";
   // Bytes 0x80 to 0xFF are text, as under kelvidor's UTF-8/E.
   bool utf8 = false;
+  // Which findings to keep besides the errors: a check that shows no warning need
+  // not hold one for every symbol of the book.
+  bool warnings = true;
+  bool notes = true;
+  // The symbol table's room, as kelvidor has it; tests make it small.
+  std::size_t symbol_capacity = kSymbolPoolCapacity;
 };
 
 struct CheckResult {

@@ -96,6 +96,8 @@ int check_main(int argc, char** argv) {
                     : format == "sarif" ? Format::Sarif
                                         : Format::Text;
 
+  settings.check.warnings = !settings.quiet || settings.werror;
+  settings.check.notes = settings.verbose;
   const kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
   const std::vector<Diagnostic> diagnostics = shown(result.diagnostics, settings);
   std::optional<kelvidor::check::Summary> summary;
