@@ -49,8 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string text = cfg::write_settings(original, "# fuzz\n");
   const cfg::CompileResult result = cfg::compile_settings(text, "dump.toml");
   if (!result.block) {
-    for (const std::string& error : result.errors) std::fprintf(stderr, "%s\n", error.c_str());
-    std::fprintf(stderr, "%s\n", text.c_str());
+    for (const std::string& error : result.errors) (void)std::fprintf(stderr, "%s\n", error.c_str());
+    (void)std::fprintf(stderr, "%s\n", text.c_str());
     std::abort();
   }
   ConfigBlock again = decode_config_block(*result.block);
@@ -61,8 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string difference = first_difference(original, again);
   if (!difference.empty()) {
-    std::fprintf(stderr, "%s differs after dump and compile\n%s\n", difference.c_str(),
-                 text.c_str());
+    (void)std::fprintf(stderr, "%s differs after dump and compile\n%s\n", difference.c_str(),
+                       text.c_str());
     std::abort();
   }
   return 0;

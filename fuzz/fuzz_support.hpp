@@ -27,13 +27,14 @@ inline const std::filesystem::path& scratch_folder() {
 }
 
 inline std::string write_scratch_file(const std::string& name, std::string_view bytes) {
-  const std::string path = (scratch_folder() / name).string();
+  std::string path = (scratch_folder() / name).string();
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) std::abort();
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
     std::abort();
   }
-  std::fclose(file);
+  // A scratch file that cannot be closed cannot be trusted either.
+  if (std::fclose(file) != 0) std::abort();
   return path;
 }
 

@@ -45,6 +45,9 @@ class MarkerScanner {
   MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
                 SymbolTable& symbols, Listings& listings,
                 ScanRule rule = ScanRule::LowSevenBits);
+  // Not copied: its output sink points back at it.
+  MarkerScanner(const MarkerScanner&) = delete;
+  MarkerScanner& operator=(const MarkerScanner&) = delete;
 
   // Opens the document named in the state, scans every byte, closes it.
   void process_document();
