@@ -217,8 +217,8 @@ TEST(KelvidorCfg, WarnsAboutSettingsAlmostNeverMeant) {
       {"depth 1", [](ConfigBlock& c) { c.toc_depth = 1; }, {}},
       {"three lines",
        [](ConfigBlock& c) { c.figure_list_lines_per_page = 3; },
-       {"pages.figure_list_lines_per_page = 3: a page of 3 lines or fewer holds little more than "
-        "its heading"}},
+       {"pages.figure_list_lines_per_page = 3: every page holds its heading, a blank line and one "
+        "entry at most"}},
       {"four lines", [](ConfigBlock& c) { c.table_list_lines_per_page = 4; }, {}},
       {"empty line end",
        [](ConfigBlock& c) { c.line_end.clear(); },
@@ -240,8 +240,8 @@ TEST(KelvidorCfg, WarnsAboutSettingsAlmostNeverMeant) {
          c.line_end.clear();
        },
        {"toc.toc_depth = 0: the table of contents lists no heading",
-        "pages.toc_lines_per_page = 1: a page of 3 lines or fewer holds little more than its "
-        "heading",
+        "pages.toc_lines_per_page = 1: every page holds its heading, a blank line and one entry "
+        "at most",
         "listings.line_end = \"\": the lines of the listing files run together"}},
   };
   for (const Case& c : cases) {

@@ -39,7 +39,7 @@ std::vector<std::string> config_warnings(const ConfigBlock& config) {
        {&ConfigBlock::toc_lines_per_page, &ConfigBlock::figure_list_lines_per_page,
         &ConfigBlock::table_list_lines_per_page}) {
     if (config.*lines <= 3) {
-      warnings.add(lines, "a page of 3 lines or fewer holds little more than its heading");
+      warnings.add(lines, "every page holds its heading, a blank line and one entry at most");
     }
   }
   if (config.line_end.empty()) {
