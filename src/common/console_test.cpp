@@ -1,0 +1,39 @@
+#include "common/console.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kelvidor {
+namespace {
+
+TEST(Console, WritesWholeTextsUntilAWriteFails) {
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  Console console(ends[1]);
+  console.print("Pass 1, file CH1.DOC\r");
+  console.print("");
+  EXPECT_FALSE(console.lost());
+  char got[64] = {};
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 21);
+  EXPECT_EQ(std::string(got), "Pass 1, file CH1.DOC\r");
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
+TEST(Console, AConsoleThatCannotBeWrittenIsLostAndStaysQuiet) {
+  const int full = ::open("/dev/full", O_WRONLY);
+  if (full < 0) GTEST_SKIP() << "no /dev/full";
+  Console console(full);
+  console.print("KELVIDOR\n");
+  EXPECT_TRUE(console.lost());
+  console.print("more\n");
+  EXPECT_TRUE(console.lost());
+  ::close(full);
+}
+
+}  // namespace
+}  // namespace kelvidor
