@@ -62,6 +62,36 @@ T* take(std::size_t count) {
   return count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
 }
 
+// What a definition records: the kind letter with the listing mark, the numbers of a
+// heading (its counters) or caption (its two values), and the page.
+void record_definition(SymbolNode& node, SymbolKind kind, const Numbering& numbering,
+                       bool chapter_pages) {
+  if (chapter_pages) {
+    node.page_major = numbering.level_counters[0];
+    node.page_minor = numbering.page_number;
+  } else {
+    node.page_major = numbering.page_number;
+    node.page_minor = 0;
+  }
+  std::memset(node.numbers, 0, sizeof node.numbers);
+  switch (kind) {
+    case SymbolKind::Figure:
+      node.numbers[0] = numbering.figure_numbers[0];
+      node.numbers[1] = numbering.figure_numbers[1];
+      break;
+    case SymbolKind::Table:
+      node.numbers[0] = numbering.table_numbers[0];
+      node.numbers[1] = numbering.table_numbers[1];
+      break;
+    case SymbolKind::Heading:
+      static_assert(sizeof node.numbers == sizeof numbering.level_counters);
+      std::memcpy(node.numbers, numbering.level_counters.data(), sizeof node.numbers);
+      break;
+  }
+  // Every symbol goes into the listing.
+  node.kind = static_cast<unsigned char>(static_cast<unsigned char>(kind) | kListingMark);
+}
+
 }  // namespace
 
 SymbolTable::SymbolTable(std::size_t capacity) : SymbolTable(capacity, random_seed()) {}
@@ -181,30 +211,7 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
   }
   const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
-  if (chapter_pages) {
-    node.page_major = numbering.level_counters[0];
-    node.page_minor = numbering.page_number;
-  } else {
-    node.page_major = numbering.page_number;
-    node.page_minor = 0;
-  }
-  std::memset(node.numbers, 0, sizeof node.numbers);
-  switch (kind) {
-    case SymbolKind::Figure:
-      node.numbers[0] = numbering.figure_numbers[0];
-      node.numbers[1] = numbering.figure_numbers[1];
-      break;
-    case SymbolKind::Table:
-      node.numbers[0] = numbering.table_numbers[0];
-      node.numbers[1] = numbering.table_numbers[1];
-      break;
-    case SymbolKind::Heading:
-      static_assert(sizeof node.numbers == sizeof numbering.level_counters);
-      std::memcpy(node.numbers, numbering.level_counters.data(), sizeof node.numbers);
-      break;
-  }
-  // Every symbol goes into the listing.
-  node.kind = static_cast<unsigned char>(static_cast<unsigned char>(kind) | kListingMark);
+  record_definition(node, kind, numbering, chapter_pages);
   std::memcpy(node.name, text, kNameSize);
   fill_slot(at, key, index);
 }
