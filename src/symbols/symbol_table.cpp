@@ -14,7 +14,8 @@ namespace {
 
 constexpr std::size_t kNameSize = sizeof(SymbolNode::name);
 // A book with up to a thousand symbols keeps its index in these first slots, 32
-// kilobytes; a bigger one moves it once into the whole room.
+// kilobytes; a bigger one doubles them whenever they are half full, so that the slots
+// it has written (the memory it holds) stay within four times its symbols.
 constexpr std::size_t kFirstSlots = 2048;
 
 // Bytes of a name as a word, the first in the lowest bits, on any byte order. With
@@ -162,7 +163,7 @@ void SymbolTable::fill_slot(std::size_t at, const Key& key, std::size_t index) {
 void SymbolTable::grow_slots() {
   // The slots beyond those in use have never been written and are still zero.
   std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
-  slot_count_ = slot_room_;
+  slot_count_ = std::min(2 * slot_count_, slot_room_);
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
     fill_slot(find_slot(key), key, i);

@@ -99,7 +99,7 @@ class SymbolTable {
   std::size_t home_slot(const Key& key) const;
   // Points the empty slot `at` at the node in pool position `index`.
   void fill_slot(std::size_t at, const Key& key, std::size_t index);
-  // Moves the index from the first slots into the whole room.
+  // Moves the index into twice as many slots (at most the whole room).
   void grow_slots();
 
   std::unique_ptr<SymbolNode[], Free> pool_;
