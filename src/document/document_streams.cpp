@@ -1,9 +1,64 @@
 #include "document/document_streams.hpp"
 
+#include <exception>
+#include <semaphore>
+#include <thread>
+#include <utility>
+
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
+
+// Writes one full block on a thread of its own while the scanner fills the next; the
+// two take turns through the semaphores, so only one of them touches a block or the
+// file at a time. The file keeps whole blocks in order: a prefix of the copy.
+struct DocumentStreams::Writer {
+  Writer(File& file, std::size_t block_size)
+      : output(file),
+        block(std::make_unique_for_overwrite<unsigned char[]>(block_size)),
+        thread([this] { run(); }) {}
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  ~Writer() {
+    // A block in hand is written out first, as it would have been without the thread.
+    if (busy) done.acquire();
+    stopping = true;
+    job.release();
+  }
+
+  void run() {
+    for (;;) {
+      job.acquire();
+      if (stopping) return;
+      try {
+        output.write(std::span<const unsigned char>(block.get(), count));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      done.release();
+    }
+  }
+
+  // Waits until the block in hand is written, and passes on its error.
+  void wait() {
+    if (busy) {
+      done.acquire();
+      busy = false;
+    }
+    if (error) std::rethrow_exception(std::exchange(error, nullptr));
+  }
+
+  File& output;
+  std::unique_ptr<unsigned char[]> block;
+  std::size_t count = 0;
+  bool busy = false;
+  bool stopping = false;
+  std::exception_ptr error;
+  std::binary_semaphore job{0};
+  std::binary_semaphore done{0};
+  std::jthread thread;  // last: it starts when everything else is there
+};
 
 DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode)
     : state_(state),
@@ -17,6 +72,7 @@ DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode m
 DocumentStreams::~DocumentStreams() = default;
 
 void DocumentStreams::open_document_streams() {
+  writer_.reset();
   input_ = File::open_for_reading(state_.input_file_name,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
   in_ = in_block_.get();
@@ -39,9 +95,11 @@ void DocumentStreams::open_document_streams() {
   if (mode_ == Mode::ScanOnly) return;
   output_ = File::create(state_.output_file_name,
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
+  if (mode_ == Mode::CopyBehind) writer_ = std::make_unique<Writer>(output_, out_size_);
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
+  writer_.reset();
   input_.close();
   output_.close();
   in_ = bytes.data();
@@ -74,9 +132,22 @@ unsigned char DocumentStreams::refill_and_read() {
   return in_[in_pos_++];
 }
 
-void DocumentStreams::write_full_block() { flush_document_output(); }
+void DocumentStreams::write_full_block() {
+  if (writer_ == nullptr) {
+    flush_document_output();
+    return;
+  }
+  // The full block goes to the writer, and its last one, written, comes back to fill.
+  writer_->wait();
+  std::swap(out_, writer_->block);
+  writer_->count = out_count_;
+  out_count_ = 0;
+  writer_->busy = true;
+  writer_->job.release();
+}
 
 void DocumentStreams::flush_document_output() {
+  if (writer_ != nullptr) writer_->wait();
   if (out_count_ != 0 && !discard_output_) {
     output_.write(std::span<const unsigned char>(out_.get(), out_count_));
   }
@@ -86,6 +157,7 @@ void DocumentStreams::flush_document_output() {
 void DocumentStreams::close_document_streams() {
   input_.close();
   flush_document_output();
+  writer_.reset();
   if (output_.is_open()) output_.close();
 }
 

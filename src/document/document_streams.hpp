@@ -13,12 +13,14 @@
 namespace kelvidor {
 
 // The input and output of one document, through two block buffers: one system read
-// or write per block. A scanning stream has no output: it reads the document and
-// captures what its markers write, and the bytes themselves go nowhere.
+// or write per block. Copying behind, a thread of the stream's own writes each full
+// block while the next one fills, so that scanning and writing overlap. A scanning
+// stream has no output: it reads the document, and what its markers write goes
+// nowhere.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
-  enum class Mode { Copy, ScanOnly };
+  enum class Mode { Copy, CopyBehind, ScanOnly };
 
   explicit DocumentStreams(RunState& state, std::size_t block_size = kBlockSize,
                            Mode mode = Mode::Copy);
@@ -102,6 +104,9 @@ class DocumentStreams final : public ByteSink {
   bool discard_output_ = false;
   std::unique_ptr<unsigned char[]> in_block_;
   std::unique_ptr<unsigned char[]> out_;
+  // Copying behind: the thread that writes the full blocks.
+  struct Writer;
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace kelvidor

@@ -49,27 +49,34 @@ std::string all_bytes(std::size_t length) {
   return bytes;
 }
 
+// Copying behind, a thread of the stream's own writes each full block while the next
+// fills: the same bytes in the same order.
+constexpr DocumentStreams::Mode kCopyModes[] = {DocumentStreams::Mode::Copy,
+                                                DocumentStreams::Mode::CopyBehind};
+
 TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
-  for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u}) {
-    SCOPED_TRACE(length);
-    const std::string bytes = all_bytes(length);
-    write("IN.DOC", bytes);
-    name("IN.DOC", "OUT.APN");
-    DocumentStreams streams(state_);
-    streams.open_document_streams();
-    std::string delivered;
-    for (;;) {
-      const unsigned char byte = streams.read_document_byte();
-      if (streams.end_of_input) break;
-      delivered.push_back(static_cast<char>(byte));
-      streams.put_document_byte(byte);
+  for (const DocumentStreams::Mode mode : kCopyModes) {
+    for (std::size_t length : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10000u, 40000u}) {
+      SCOPED_TRACE(length);
+      const std::string bytes = all_bytes(length);
+      write("IN.DOC", bytes);
+      name("IN.DOC", "OUT.APN");
+      DocumentStreams streams(state_, DocumentStreams::kBlockSize, mode);
+      streams.open_document_streams();
+      std::string delivered;
+      for (;;) {
+        const unsigned char byte = streams.read_document_byte();
+        if (streams.end_of_input) break;
+        delivered.push_back(static_cast<char>(byte));
+        streams.put_document_byte(byte);
+      }
+      // The end stays the end.
+      EXPECT_EQ(streams.read_document_byte(), 0);
+      EXPECT_TRUE(streams.end_of_input);
+      streams.close_document_streams();
+      EXPECT_EQ(delivered, bytes);
+      EXPECT_EQ(read("OUT.APN"), bytes);
     }
-    // The end stays the end.
-    EXPECT_EQ(streams.read_document_byte(), 0);
-    EXPECT_TRUE(streams.end_of_input);
-    streams.close_document_streams();
-    EXPECT_EQ(delivered, bytes);
-    EXPECT_EQ(read("OUT.APN"), bytes);
   }
 }
 
@@ -116,14 +123,16 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
 }
 
 TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
-  write("IN.DOC", "");
-  name("IN.DOC", "OUT.APN");
-  {
-    DocumentStreams streams(state_);
-    streams.open_document_streams();
-    for (int i = 0; i < 4100; ++i) streams.put_document_byte('z');
+  for (const DocumentStreams::Mode mode : kCopyModes) {
+    write("IN.DOC", "");
+    name("IN.DOC", "OUT.APN");
+    {
+      DocumentStreams streams(state_, DocumentStreams::kBlockSize, mode);
+      streams.open_document_streams();
+      for (int i = 0; i < 3 * 4096 + 4; ++i) streams.put_document_byte('z');
+    }
+    EXPECT_EQ(read("OUT.APN"), std::string(3 * 4096, 'z'));
   }
-  EXPECT_EQ(read("OUT.APN"), std::string(4096, 'z'));
 }
 
 TEST_F(DocumentStreamsTest, OpenFailures) {
@@ -184,6 +193,19 @@ TEST_F(DocumentStreamsTest, WriteErrors) {
   streams.open_document_streams();
   streams.put_document_byte('a');
   EXPECT_EQ(fatal_message(streams, &DocumentStreams::close_document_streams), message);
+
+  // Copying behind, the error of a full block comes with the next one, or at the close.
+  DocumentStreams behind(state_, DocumentStreams::kBlockSize, DocumentStreams::Mode::CopyBehind);
+  behind.open_document_streams();
+  try {
+    for (int i = 0; i < 2 * 4096; ++i) behind.put_document_byte('a');
+    ADD_FAILURE() << "two full blocks written";
+  } catch (const FatalError& fatal) {
+    EXPECT_EQ(fatal.what(), message);
+  }
+  behind.open_document_streams();
+  for (int i = 0; i < 4096; ++i) behind.put_document_byte('a');
+  EXPECT_EQ(fatal_message(behind, &DocumentStreams::close_document_streams), message);
 }
 
 TEST_F(DocumentStreamsTest, ReadError) {

@@ -44,7 +44,8 @@ struct Written {
 // did; nothing for an unmarked document, whose copy pass 1 would have written with the
 // same bytes and whose messages pass 1 has shown already.
 Written write_copy(const DocumentLine& document, const FileRecord& record,
-                   const BookResources& book, std::size_t block_size) {
+                   const BookResources& book, std::size_t block_size,
+                   DocumentStreams::Mode mode) {
   Console console = Console::capturing();
   RunState state(console);
   state.pass_number = 2;
@@ -56,7 +57,7 @@ Written write_copy(const DocumentLine& document, const FileRecord& record,
   Written result;
   try {
     if (marked) state.report(format_message(messages::kProgress, 2, document.input_name.c_str()));
-    DocumentStreams streams(state, block_size);
+    DocumentStreams streams(state, block_size, mode);
     MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
         .process_document();
   } catch (...) {
@@ -101,13 +102,18 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // Then every copy once. From here on the symbols and the listings are only read.
   state.pass_number = 2;
   const std::size_t count = documents.size();
-  // More threads than copies would have nothing to do.
+  // More threads than copies would have nothing to do; with twice as many, each copy
+  // has a thread of its own for its writes, while its scan goes on.
   const std::size_t most = std::clamp<std::size_t>(count, 1, kMostThreads);
-  threads = static_cast<unsigned>(std::clamp<std::size_t>(threads, 1, most));
-  const std::size_t block_size =
-      std::clamp(kBlockBudget / (2 * std::size_t{threads}), kSmallestBlock, kLargestBlock);
+  const std::size_t copies_at_once = std::clamp<std::size_t>(threads, 1, most);
+  const bool behind = threads >= 2 * copies_at_once;
+  const auto mode = behind ? DocumentStreams::Mode::CopyBehind : DocumentStreams::Mode::Copy;
+  // Copying behind holds three blocks a copy: input, output and the one being written.
+  const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
+  const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
+  threads = static_cast<unsigned>(copies_at_once);
   auto write = [&](std::size_t k) {
-    return write_copy(documents[k], state.file_table[k], book, block_size);
+    return write_copy(documents[k], state.file_table[k], book, block_size, mode);
   };
   // What a copy printed is shown before the error that ended it, as in pass 2.
   auto show = [&](const Written& result) {

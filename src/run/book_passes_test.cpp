@@ -126,7 +126,7 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
 
     const BookOutcome expected = run_book(documents, config, rule, 0, room);
     ASSERT_EQ(expected.fatal, "");
-    for (const unsigned threads : {1U, 3U}) {
+    for (const unsigned threads : {1U, 3U, 8U}) {
       SCOPED_TRACE(threads);
       const BookOutcome got = run_book(documents, config, rule, threads, room);
       EXPECT_EQ(got.console, expected.console);
@@ -184,7 +184,7 @@ TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
   const std::vector<DocumentLine> documents = book(texts);
   const BookOutcome complete = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
   ASSERT_EQ(complete.fatal, "");
-  for (const unsigned threads : {1U, 4U}) {
+  for (const unsigned threads : {1U, 4U, 12U}) {
     SCOPED_TRACE(threads);
     std::filesystem::remove(documents[2].output_name);
     std::filesystem::create_directory(documents[2].output_name);
