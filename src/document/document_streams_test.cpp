@@ -131,7 +131,7 @@ TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
       streams.open_document_streams();
       for (int i = 0; i < 3 * 4096 + 4; ++i) streams.put_document_byte('z');
     }
-    EXPECT_EQ(read("OUT.APN"), std::string(3 * 4096, 'z'));
+    EXPECT_EQ(read("OUT.APN"), std::string(std::size_t{3} * 4096, 'z'));
   }
 }
 
