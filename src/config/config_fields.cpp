@@ -87,9 +87,8 @@ std::string field_difference(const ConfigField& field, const ConfigBlock& a, con
       return (a.*member == 1) == (b.*member == 1) ? "" : name;
     }
     case Meaning::Character: {
-      if (!field.only_with.empty()) {
-        const auto other = std::get<ByteMember>(find_config_field(field.only_with)->member);
-        if (a.*other == 0 && b.*other == 0) return "";
+      if (field.only_with != nullptr && a.*field.only_with == 0 && b.*field.only_with == 0) {
+        return "";
       }
       const auto member = std::get<ByteMember>(field.member);
       return a.*member == b.*member ? "" : name;

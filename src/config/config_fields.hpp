@@ -66,8 +66,8 @@ struct ConfigField {
   FieldMember member;
   FieldDefault fallback;
   std::string_view description;
-  std::string_view required;   // why a settings file must give it; empty: optional
-  std::string_view only_with;  // a Character field read only when this one is not 0
+  std::string_view required;       // why a settings file must give it; empty: optional
+  ByteMember only_with = nullptr;  // read only when this Character field is not 0
 };
 
 namespace fields {
@@ -162,7 +162,7 @@ constexpr ConfigField required(ConfigField made, std::string_view reason) {
   return made;
 }
 
-constexpr ConfigField only_with(ConfigField made, std::string_view other) {
+constexpr ConfigField only_with(ConfigField made, ByteMember other) {
   made.only_with = other;
   return made;
 }
@@ -186,7 +186,7 @@ inline constexpr std::array kConfigFields{
         fields::character(
             "markers", "lead_in_3", 1108, &ConfigBlock::lead_in_3, '\0',
             "third character of every marker; \"\" = at most two; read only with a lead_in_2"),
-        "lead_in_2"),
+        &ConfigBlock::lead_in_2),
     fields::attribute_table("attribute_table", 2, &ConfigBlock::attribute_table,
                             fields::kDefaultAttributes,
                             "the attributes that sets name by code letter (upper and lower case "
@@ -338,11 +338,14 @@ constexpr bool table_is_sound() {
     for (std::string_view group : kSettingsGroups)
       known_group = known_group || group == field.group;
     if (!known_group) return false;
-    if (!field.only_with.empty()) {
-      const std::size_t other = config_field_index(field.only_with);
-      if (other == kConfigFields.size() || kConfigFields[other].meaning != Meaning::Character) {
-        return false;
+    if (field.only_with != nullptr) {
+      bool other_is_character = false;
+      for (const ConfigField& other : kConfigFields) {
+        other_is_character =
+            other_is_character || (other.meaning == Meaning::Character &&
+                                   std::get<ByteMember>(other.member) == field.only_with);
       }
+      if (!other_is_character) return false;
     }
     pieces[count++] = {field.offset, field.size};
   }

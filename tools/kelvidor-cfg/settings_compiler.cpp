@@ -198,7 +198,7 @@ class Compiler {
         add_error(where, path_of(field) + " is required: " + std::string(field.required));
       }
     }
-    if (!field.only_with.empty() && node != nullptr) {
+    if (field.only_with != nullptr && node != nullptr) {
       const ConfigField& other = *find_config_field(field.only_with);
       if (config_.*std::get<ByteMember>(other.member) == 0 &&
           config_.*std::get<ByteMember>(field.member) != 0) {

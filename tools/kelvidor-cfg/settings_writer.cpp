@@ -85,8 +85,7 @@ std::string settings_value(const ConfigField& field, const ConfigBlock& config, 
       return config.*std::get<Int16Member>(field.member) == 1 ? "true" : "false";
     case Meaning::Character:
       // A character read only with another one is never consulted without it.
-      if (!field.only_with.empty() &&
-          config.*std::get<ByteMember>(find_config_field(field.only_with)->member) == 0) {
+      if (field.only_with != nullptr && config.*field.only_with == 0) {
         return "\"\"";
       }
       return quote_char(config.*std::get<ByteMember>(field.member));
