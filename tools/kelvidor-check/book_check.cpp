@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 
@@ -24,6 +26,7 @@
 #include "document/scan_observer.hpp"
 #include "line_index.hpp"
 #include "listings/toc.hpp"
+#include "run/book_passes.hpp"
 #include "run/command_line.hpp"
 #include "run/control_file.hpp"
 #include "run/file_checks.hpp"
@@ -569,17 +572,31 @@ void BookChecker::resolve_sites() {
     want(found.message_site);
     for (const std::optional<Site>& site : found.note_sites) want(site);
   }
-  // Per document, its offsets in ascending order, each once, and their places.
+  // Per document, its offsets in ascending order, each once, and their places. The
+  // documents are independent here, so they are swept side by side.
   std::vector<std::vector<LinePosition>> positions(document_names_.size());
+  std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
-    if (offsets[i].empty()) continue;
-    std::sort(offsets[i].begin(), offsets[i].end());
-    offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
-    // Read again: the document is not kept in memory between its scan and here.
-    const BookFile file = BookFile::open(document_names_[i], true);
-    LineIndex lines(file.bytes());
-    positions[i].reserve(offsets[i].size());
-    for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));
+    if (!offsets[i].empty()) pending.push_back(i);
+  }
+  std::atomic<std::size_t> next{0};
+  const auto sweep = [&] {
+    for (std::size_t k = next++; k < pending.size(); k = next++) {
+      const std::size_t i = pending[k];
+      std::sort(offsets[i].begin(), offsets[i].end());
+      offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
+      // Read again: the document is not kept in memory between its scan and here.
+      const BookFile file = BookFile::open(document_names_[i], true);
+      LineIndex lines(file.bytes());
+      positions[i].reserve(offsets[i].size());
+      for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));
+    }
+  };
+  {
+    const std::size_t helpers = std::min<std::size_t>(usable_cores(), pending.size());
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) threads.emplace_back(sweep);
+    sweep();
   }
   const auto location = [&](const Site& site) {
     const std::vector<std::uint64_t>& sorted = offsets[site.document];

@@ -1,6 +1,11 @@
 #include "line_index.hpp"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <numeric>
 
@@ -26,6 +31,30 @@ void LineIndex::advance(std::size_t offset) {
   const unsigned char* const bytes = bytes_.data();
   const std::size_t size = bytes_.size();
   std::size_t at = at_;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time while the whole block lies before `offset`: the line ends
+  // in it are counted from two masks, and the last one gives the line's start.
+  const __m128i line_feeds = _mm_set1_epi8(static_cast<char>(kLineFeed));
+  const __m128i carriage_returns = _mm_set1_epi8(static_cast<char>(kCarriageReturn));
+  while (offset - at >= 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
+    const auto lf = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, line_feeds)));
+    const auto cr =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, carriage_returns)));
+    if ((lf | cr) != 0) {
+      // A carriage return ends a line unless a line feed follows it, here or in the
+      // first byte after the block.
+      const unsigned next_is_lf = at + 16 < size && bytes[at + 16] == kLineFeed ? 1U : 0U;
+      const unsigned followed = (lf >> 1) | (next_is_lf << 15);
+      const unsigned ends = lf | (cr & ~followed);
+      if (ends != 0) {
+        line_ += static_cast<unsigned>(std::popcount(ends));
+        line_start_ = at + static_cast<std::size_t>(std::bit_width(ends));
+      }
+    }
+    at += 16;
+  }
+#endif
   while (at < offset) {
     // Most of a document is text between line ends: skip it eight bytes at a time.
     if (offset - at >= 8) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,32 @@ TEST(LineIndex, LongLinesAcrossTheWordSkipAgreeWithCountingByteByByte) {
     const LinePosition& want = expected[expected.size() - 1 - i];
     ASSERT_EQ(positions[i].line, want.line) << reversed[i];
     ASSERT_EQ(positions[i].column, want.column) << reversed[i];
+  }
+}
+
+TEST(LineIndex, RandomLineEndsAgreeWithTheRuleAtEveryOffset) {
+  std::mt19937 random(7);
+  const char alphabet[] = {'a', '\r', '\n', 'b'};
+  for (int round = 0; round < 20; ++round) {
+    std::string text(static_cast<std::size_t>(random() % 300), 'a');
+    for (char& c : text) c = alphabet[random() % 4];
+    LineIndex step_by_step(bytes_of(text));
+    std::uint64_t line = 1;
+    std::uint64_t start = 0;
+    for (std::size_t at = 0; at <= text.size(); ++at) {
+      // From the start in one sweep (the wide path), and on from the offset before.
+      const LinePosition position = LineIndex(bytes_of(text)).locate(at);
+      const LinePosition stepped = step_by_step.locate(at);
+      ASSERT_EQ(stepped.line, position.line) << round << " " << at;
+      ASSERT_EQ(stepped.column, position.column) << round << " " << at;
+      ASSERT_EQ(position.line, line) << round << " " << at;
+      ASSERT_EQ(position.column, at - start + 1) << round << " " << at;
+      if (at < text.size() && (text[at] == '\n' || (text[at] == '\r' && (at + 1 == text.size() ||
+                                                                         text[at + 1] != '\n')))) {
+        ++line;
+        start = at + 1;
+      }
+    }
   }
 }
 
