@@ -76,7 +76,7 @@ TEST(LineIndex, LongLinesAcrossTheWordSkipAgreeWithCountingByteByByte) {
 }
 
 TEST(LineIndex, RandomLineEndsAgreeWithTheRuleAtEveryOffset) {
-  std::mt19937 random(7);
+  std::mt19937 random(7);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same texts every run
   const char alphabet[] = {'a', '\r', '\n', 'b'};
   for (int round = 0; round < 20; ++round) {
     std::string text(static_cast<std::size_t>(random() % 300), 'a');
