@@ -5,6 +5,9 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +15,7 @@
 #include "common/console.hpp"
 #include "common/run_state.hpp"
 #include "config/config_block.hpp"
+#include "document/byte_search.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "listings/toc.hpp"
@@ -125,6 +129,69 @@ void BM_ProcessPlainText(benchmark::State& bench) {
   process(bench, "kelvidor_scanner_bench_plain.doc", false);
 }
 BENCHMARK(BM_ProcessPlainText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+std::string read_whole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The scan alone, on the document in memory: no file read, nothing written; what the
+// scan of pass 1 costs per byte.
+void scan_in_memory(benchmark::State& bench, const char* input_name, bool markers) {
+  const std::string text = read_whole(make_document(input_name, markers));
+  const std::span<const unsigned char> bytes(reinterpret_cast<const unsigned char*>(text.data()),
+                                             text.size());
+  const ConfigBlock config = bench_config();
+  NullSink toc, figures, tables;
+  Console console = Console::capturing();
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    RunState state(console);
+    state.file_table.resize(1);
+    SymbolTable symbols(100000);
+    Listings listings(toc, figures, tables);
+    DocumentStreams streams(state);
+    MarkerScanner scanner(state, config, streams, symbols, listings);
+    bench.ResumeTiming();
+    streams.open_memory_input(bytes);
+    scanner.scan_open_document();
+    streams.close_document_streams();
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+
+void BM_ScanBookInMemory(benchmark::State& bench) {
+  scan_in_memory(bench, "kelvidor_scanner_bench_book.doc", true);
+}
+BENCHMARK(BM_ScanBookInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ScanPlainTextInMemory(benchmark::State& bench) {
+  scan_in_memory(bench, "kelvidor_scanner_bench_plain.doc", false);
+}
+BENCHMARK(BM_ScanPlainTextInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The search for the bytes that end a run of text, over prose whose lead-in is "..":
+// the widest search against the portable one.
+template <const unsigned char* (*Search)(const unsigned char*, const unsigned char*,
+                                         const StopBytes&)>
+void BM_FindStop(benchmark::State& bench) {
+  const std::string text = read_whole(make_document("kelvidor_scanner_bench_plain.doc", false));
+  const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = begin + text.size();
+  const StopBytes stop{'.', '.', false};
+  for (auto _ : bench) {
+    std::size_t stops = 0;
+    for (const unsigned char* at = begin; (at = Search(at, end, stop)) != end; ++at) ++stops;
+    benchmark::DoNotOptimize(stops);
+  }
+  bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
+                          static_cast<std::int64_t>(text.size()));
+}
+BENCHMARK(BM_FindStop<find_stop_portable>)->Unit(benchmark::kMillisecond);
+#if defined(__SSE2__)
+BENCHMARK(BM_FindStop<find_stop_sse2>)->Unit(benchmark::kMillisecond);
+#endif
 
 // The floor: the same file copied through unbuffered streams in 4096-byte blocks.
 void BM_PlainBlockCopy(benchmark::State& bench) {
