@@ -173,7 +173,7 @@ BENCHMARK(BM_ScanPlainTextInMemory)->Unit(benchmark::kMillisecond)->UseRealTime(
 
 // The search for the bytes that end a run of text, over prose whose lead-in is "..":
 // the widest search against the portable one.
-template <const unsigned char* (*Search)(const unsigned char*, const unsigned char*,
+template <const unsigned char* (*kSearch)(const unsigned char*, const unsigned char*,
                                          const StopBytes&)>
 void BM_FindStop(benchmark::State& bench) {
   const std::string text = read_whole(make_document("kelvidor_scanner_bench_plain.doc", false));
@@ -182,7 +182,7 @@ void BM_FindStop(benchmark::State& bench) {
   const StopBytes stop{'.', '.', false};
   for (auto _ : bench) {
     std::size_t stops = 0;
-    for (const unsigned char* at = begin; (at = Search(at, end, stop)) != end; ++at) ++stops;
+    for (const unsigned char* at = begin; (at = kSearch(at, end, stop)) != end; ++at) ++stops;
     benchmark::DoNotOptimize(stops);
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
