@@ -133,7 +133,10 @@ class DocumentObserver final : public ScanObserver {
   DocumentObserver(BookChecker& book, std::size_t document, std::span<const unsigned char> bytes)
       : book_(book), document_(document), bytes_(bytes) {}
 
-  void marker_started(std::uint64_t offset) override { marker_start_ = offset; }
+  void marker_started(std::uint64_t offset) override {
+    settle_name();
+    marker_start_ = offset;
+  }
   void marker_refused(std::uint64_t offset, int held) override;
   void command(std::uint64_t offset, unsigned char c) override;
   void heading(std::uint64_t offset, int level) override;
@@ -151,12 +154,19 @@ class DocumentObserver final : public ScanObserver {
   // character and so is read as part of a marker.
   void check_marker_bytes(std::uint64_t from, std::uint64_t last, MarkerPart last_part);
   void observe_page(std::uint64_t offset);
+  // A marker that takes a name was followed by none the scanner handed on: warn when
+  // a reference has none, or when a form feed or the end of the document dropped it.
+  void expect_name(std::uint64_t offset, bool reference);
+  void settle_name();
 
   BookChecker& book_;
   std::size_t document_;
   std::span<const unsigned char> bytes_;
   std::uint64_t marker_start_ = 0;
   std::uint64_t name_start_ = 0;
+  bool name_pending_ = false;
+  bool name_is_reference_ = false;
+  std::uint64_t name_marker_ = 0;
 };
 
 class BookChecker {
@@ -281,7 +291,47 @@ void DocumentObserver::observe_page(std::uint64_t offset) {
   book_.last_page_ = page;
 }
 
+void DocumentObserver::expect_name(std::uint64_t offset, bool reference) {
+  name_start_ = offset + 1;
+  name_pending_ = true;
+  name_is_reference_ = reference;
+  name_marker_ = marker_start_;
+}
+
+void DocumentObserver::settle_name() {
+  if (!name_pending_) return;
+  name_pending_ = false;
+  const auto decision = [this](std::size_t at) {
+    const unsigned char b = bytes_[at];
+    return book_.options_.utf8 ? b : static_cast<unsigned char>(b & 0x7F);
+  };
+  const auto is_name_character = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  };
+  std::size_t end = static_cast<std::size_t>(name_start_);
+  while (end < bytes_.size() && is_name_character(decision(end))) ++end;
+  if (end == name_start_) {
+    if (name_is_reference_) {
+      warn(rules::kEmptyReference, name_marker_,
+           "this reference marker has no name after it: the marker is lost from the copy and "
+           "nothing takes its place");
+    }
+    return;
+  }
+  std::string written;
+  for (std::size_t at = static_cast<std::size_t>(name_start_); at < end; ++at) {
+    written += static_cast<char>(decision(at) & 0x7F);
+  }
+  warn(rules::kDroppedName, name_start_,
+       "name " + in_quotes(written) + " is dropped by " +
+           (end < bytes_.size() ? "the form feed after it" : "the end of the document") +
+           ": it is not " + (name_is_reference_ ? "referenced" : "defined"),
+       written);
+}
+
 void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
+  settle_name();
   const std::uint64_t marked = marker_start_ + static_cast<std::uint64_t>(held);
   if (offset <= marked) return;
   const std::uint64_t blanks = offset - marked;
@@ -294,9 +344,10 @@ void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
 }
 
 void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
+  settle_name();
   check_marker_bytes(marker_start_, offset, MarkerPart::Command);
   observe_page(marker_start_);
-  name_start_ = offset + 1;
+  if (c != '@') expect_name(offset, c == '?' || c == 'P');
   const ConfigBlock& config = book_.config_;
   if (c == 'F' || c == 'T') {
     const bool figure = c == 'F';
@@ -313,9 +364,10 @@ void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
 }
 
 void DocumentObserver::heading(std::uint64_t offset, int level) {
+  settle_name();
   check_marker_bytes(marker_start_, offset, MarkerPart::LevelDigit);
   observe_page(marker_start_);
-  name_start_ = offset + 1;
+  expect_name(offset, false);
   const auto index = static_cast<std::size_t>(level - 1);
   ++book_.summary_.headings[index];
   const Counters& counters = book_.state_.numbering.level_counters;
@@ -340,6 +392,7 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
 }
 
 void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
+  name_pending_ = false;
   check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
   NameUse use;
   use.site = {document_, name_start_};
@@ -366,6 +419,7 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
 }
 
 void DocumentObserver::line_closed(std::uint64_t offset) {
+  settle_name();
   // The listing entry of the line carries the page.
   observe_page(offset);
   if (book_.options_.utf8) return;
@@ -379,6 +433,7 @@ void DocumentObserver::line_closed(std::uint64_t offset) {
 }
 
 void DocumentObserver::finish() {
+  settle_name();
   observe_page(bytes_.size());
   if (book_.options_.utf8) return;
   // A form feed counts a page in every state, so the bytes that read as one are found

@@ -50,6 +50,12 @@ inline constexpr Rule kLongName{"long-name", Severity::Warning,
 inline constexpr Rule kLostBlank{
     "lost-blank", Severity::Warning,
     "lead-in characters followed by blanks and no command; the blanks are lost from the copy"};
+inline constexpr Rule kEmptyReference{
+    "empty-reference", Severity::Warning,
+    "a reference marker with no name after it: the marker is lost and nothing takes its place"};
+inline constexpr Rule kDroppedName{
+    "dropped-name", Severity::Warning,
+    "a name after a marker that a form feed or the end of the document drops"};
 inline constexpr Rule kUtf8Byte{
     "utf8-byte", Severity::Warning,
     "a byte of a UTF-8 character that counts as a marker or line-end character by its low "
@@ -64,13 +70,14 @@ inline constexpr Rule kForwardReference{
     "a reference to a symbol defined later, which makes kelvidor process its document twice"};
 }  // namespace rules
 
-inline constexpr std::array<const Rule*, 17> kRules = {
-    &rules::kUndefinedSymbol, &rules::kDuplicateSymbol,    &rules::kNameCollision,
-    &rules::kDuplicateOutput, &rules::kOverwritesDocument, &rules::kRefusedRun,
-    &rules::kUnreadableFile,  &rules::kControlFile,        &rules::kConfiguration,
-    &rules::kNoRoom,          &rules::kUnusedSymbol,       &rules::kLongName,
-    &rules::kLostBlank,       &rules::kUtf8Byte,           &rules::kLevelSkip,
-    &rules::kNumberWrap,      &rules::kForwardReference,
+inline constexpr std::array<const Rule*, 19> kRules = {
+    &rules::kUndefinedSymbol,  &rules::kDuplicateSymbol,    &rules::kNameCollision,
+    &rules::kDuplicateOutput,  &rules::kOverwritesDocument, &rules::kRefusedRun,
+    &rules::kUnreadableFile,   &rules::kControlFile,        &rules::kConfiguration,
+    &rules::kNoRoom,           &rules::kUnusedSymbol,       &rules::kLongName,
+    &rules::kLostBlank,        &rules::kEmptyReference,     &rules::kDroppedName,
+    &rules::kUtf8Byte,         &rules::kLevelSkip,          &rules::kNumberWrap,
+    &rules::kForwardReference,
 };
 
 // "error", "warning" or "note", as the text and JSON formats write them.
