@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <optional>
@@ -127,6 +128,34 @@ struct Found {
 
 class BookChecker;
 
+// A document mapped into memory, with what can be known of it before the scan: the
+// bytes 0x8C that belong to UTF-8 characters (a form feed to the scanner in every
+// state). Loaded on a helper thread while the document before it is scanned.
+struct LoadedDocument {
+  BookFile file;
+  std::optional<std::size_t> first_form_feed;
+  std::size_t more_form_feeds = 0;
+};
+
+LoadedDocument load_document(const std::string& name, bool utf8) {
+  LoadedDocument document{BookFile::open(name, true), std::nullopt, 0};
+  const std::span<const unsigned char> bytes = document.file.bytes();
+  if (utf8) return document;
+  const unsigned char* const data = bytes.data();
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const void* found = std::memchr(data + at, 0x8C, bytes.size() - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+    if (!in_utf8_character(bytes, at)) continue;
+    if (document.first_form_feed) {
+      ++document.more_form_feeds;
+    } else {
+      document.first_form_feed = at;
+    }
+  }
+  return document;
+}
+
 // Listens to the scanner over one document and turns what it hears into findings.
 class DocumentObserver final : public ScanObserver {
  public:
@@ -144,7 +173,7 @@ class DocumentObserver final : public ScanObserver {
   void line_closed(std::uint64_t offset) override;
 
   // After the scan: the form feeds of UTF-8 characters, and the page count.
-  void finish();
+  void finish(const LoadedDocument& document);
 
  private:
   void warn(const Rule& rule, std::uint64_t offset, std::string message, std::string symbol = "");
@@ -182,7 +211,8 @@ class BookChecker {
   std::vector<ListedDocument> read_control_file();
   void check_output_names(const std::vector<ListedDocument>& documents);
   void check_run_files(const std::vector<ListedDocument>& documents);
-  void check_document(std::size_t index, const ListedDocument& line);
+  void check_document(std::size_t index, const ListedDocument& line,
+                      const LoadedDocument& document);
   // Turns the sites of the findings into lines and columns, reading each document
   // that has one again.
   void resolve_sites();
@@ -432,32 +462,17 @@ void DocumentObserver::line_closed(std::uint64_t offset) {
            "to 0xFF as text");
 }
 
-void DocumentObserver::finish() {
+void DocumentObserver::finish(const LoadedDocument& document) {
   settle_name();
   observe_page(bytes_.size());
-  if (book_.options_.utf8) return;
-  // A form feed counts a page in every state, so the bytes that read as one are found
-  // here rather than where the scanner passes them in bulk.
-  std::optional<std::size_t> first;
-  std::size_t more = 0;
-  const unsigned char* const data = bytes_.data();
-  for (std::size_t at = 0; at < bytes_.size(); ++at) {
-    const void* found = std::memchr(data + at, 0x8C, bytes_.size() - at);
-    if (found == nullptr) break;
-    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
-    if (!in_utf8_character(bytes_, at)) continue;
-    if (first) {
-      ++more;
-    } else {
-      first = at;
-    }
-  }
-  if (!first) return;
+  if (!document.first_form_feed) return;
   std::string message =
       "byte 0x8C of a UTF-8 character counts as a form feed and begins a new page; UTF-8/E "
       "(--utf-8 here) keeps bytes 0x80 to 0xFF as text";
-  if (more != 0) message += " (" + std::to_string(more) + " more in this document)";
-  warn(rules::kUtf8Byte, *first, std::move(message));
+  if (document.more_form_feeds != 0) {
+    message += " (" + std::to_string(document.more_form_feeds) + " more in this document)";
+  }
+  warn(rules::kUtf8Byte, *document.first_form_feed, std::move(message));
 }
 
 bool BookChecker::load_configuration() {
@@ -594,9 +609,10 @@ void BookChecker::check_run_files(const std::vector<ListedDocument>& documents) 
   }
 }
 
-void BookChecker::check_document(std::size_t index, const ListedDocument& line) {
+void BookChecker::check_document(std::size_t index, const ListedDocument& line,
+                                 const LoadedDocument& document) {
   ++summary_.documents;
-  const BookFile file = BookFile::open(line.name, true);
+  const BookFile& file = document.file;
   if (!file.ok()) {
     add(0, make(rules::kUnreadableFile, line.location,
                 "cannot read " + in_quotes(line.name) + ": " + file.error()));
@@ -614,7 +630,7 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line) 
   streams.open_memory_input(file.bytes());
   scanner.scan_open_document();
   streams.close_document_streams();
-  observer.finish();
+  observer.finish(document);
 }
 
 void BookChecker::resolve_sites() {
@@ -775,7 +791,17 @@ CheckResult BookChecker::run() {
     symbols_.emplace(options_.symbol_capacity);
     state_.pass_number = 1;
     for (const ListedDocument& document : documents) document_names_.push_back(document.name);
-    for (std::size_t i = 0; i < documents.size(); ++i) check_document(i, documents[i]);
+    // Each document is mapped while the one before it is scanned.
+    std::future<LoadedDocument> next;
+    const auto load = [this, &documents](std::size_t i) {
+      return std::async(std::launch::async, load_document, documents[i].name, options_.utf8);
+    };
+    if (!documents.empty()) next = load(0);
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+      const LoadedDocument document = next.get();
+      if (i + 1 < documents.size()) next = load(i + 1);
+      check_document(i, documents[i], document);
+    }
     check_names();
     resolve_sites();
     summary_.pages = 1 + page_increments_;
