@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <mutex>
 #include <random>
+#include <shared_mutex>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
@@ -171,6 +173,8 @@ void SymbolTable::grow_slots() {
 }
 
 const SymbolNode* SymbolTable::find_symbol(const char* name) const {
+  std::shared_lock<std::shared_mutex> lock;
+  if (guard_ != nullptr) lock = std::shared_lock(*guard_);
   const Key key = make_key(name);
   // Stored names have at most ten characters; a longer one is not there.
   if (key.length == kNameSize) return nullptr;
@@ -180,6 +184,8 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
 
 void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
                                 bool chapter_pages, const DefinitionSite& site) {
+  std::unique_lock<std::shared_mutex> lock;
+  if (guard_ != nullptr) lock = std::unique_lock(*guard_);
   // Names come from the scanner with at most ten characters; anything longer is cut
   // here so that the name searched for is the name stored.
   Key key = make_key(name);

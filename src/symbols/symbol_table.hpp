@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <shared_mutex>
 
 #include "common/compare_strings.hpp"
 #include <string>
@@ -65,6 +66,11 @@ class SymbolTable {
   // The node with this name, or nullptr.
   const SymbolNode* find_symbol(const char* name) const;
 
+  // While a guard is set, a definition holds it alone and lookups share it, so that
+  // other threads may look names up while the run goes on defining them. A node, once
+  // found, never changes.
+  void set_guard(std::shared_mutex* guard) { guard_ = guard; }
+
   // Calls visit(const SymbolNode&) for every symbol in ascending name order.
   template <class Visit>
   void for_each(Visit&& visit) const;
@@ -102,6 +108,7 @@ class SymbolTable {
   // Moves the index into twice as many slots (at most the whole room).
   void grow_slots();
 
+  std::shared_mutex* guard_ = nullptr;
   std::unique_ptr<SymbolNode[], Free> pool_;
   std::unique_ptr<Slot[], Free> slots_;
   // Room for the listing's sort, taken with the pool so that the end of the run needs
