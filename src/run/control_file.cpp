@@ -26,7 +26,8 @@ std::size_t last_component(const std::string& name) {
 bool ControlLines::read_line(std::string& line) {
   line.clear();
   if (rest_.empty()) return false;
-  const std::size_t stop = rest_.find_first_of(std::string_view("\n\x1A", 2));
+  constexpr char kStops[] = {static_cast<char>(kLineFeed), static_cast<char>(kEndOfFileByte)};
+  const std::size_t stop = rest_.find_first_of(std::string_view(kStops, sizeof kStops));
   if (stop == std::string_view::npos || rest_[stop] == kEndOfFileByte) {
     line.assign(rest_.substr(0, stop));
     rest_ = {};

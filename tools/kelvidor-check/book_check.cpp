@@ -18,6 +18,7 @@
 
 #include "book_file.hpp"
 #include "common/byte_sink.hpp"
+#include "common/bytes.hpp"
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
 #include "common/run_state.hpp"
@@ -75,13 +76,13 @@ std::string hex_byte(unsigned char b) {
 // How a decision character reads in a message.
 std::string character_name(unsigned char c) {
   switch (c) {
-    case 0x0A:
+    case kLineFeed:
       return "a line feed";
-    case 0x0C:
+    case kFormFeed:
       return "a form feed";
-    case 0x0D:
+    case kCarriageReturn:
       return "a carriage return";
-    case 0x20:
+    case kBlank:
       return "a blank";
     default:
       break;

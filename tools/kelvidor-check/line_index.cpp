@@ -9,12 +9,12 @@
 #include <cstring>
 #include <numeric>
 
+#include "common/bytes.hpp"
+
 namespace kelvidor::check {
 
 namespace {
 
-constexpr unsigned char kLineFeed = 0x0A;
-constexpr unsigned char kCarriageReturn = 0x0D;
 constexpr std::uint64_t kOnes = 0x0101010101010101;
 constexpr std::uint64_t kHighBits = 0x8080808080808080;
 
