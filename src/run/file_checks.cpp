@@ -1,10 +1,13 @@
 #include "run/file_checks.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -39,11 +42,43 @@ std::string normal_name(const std::string& name) {
   return std::filesystem::path(name).lexically_normal().string();
 }
 
+// Where a file that does not exist yet would be made: its folder by device and inode,
+// and its name there. Two spellings through linked folders, or two dangling links to
+// one target, are then known as one file.
+using Place = std::pair<std::pair<dev_t, ino_t>, std::string>;
+
+struct NewFile {
+  Place place;
+  std::string folder;
+};
+
+// The place of a new file, following a dangling link to what it names; none when the
+// file could not be made there (no such folder, or its path runs through a file).
+std::optional<NewFile> place_of(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path(name);
+  // As many links as the system itself follows before it gives up.
+  for (int links = 0; links < 40; ++links) {
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  if (path.filename().empty()) return std::nullopt;
+  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  struct stat status {};
+  if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
+  return NewFile{{{status.st_dev, status.st_ino}, path.filename().string()}, folder.string()};
+}
+
 struct Output {
   std::string name;
   std::string role;  // for the message when two outputs are one file
   const char* open_message;
   Found found;
+  std::optional<NewFile> new_file;  // for one that does not exist yet
 };
 
 }  // namespace
@@ -71,24 +106,26 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
   outputs.reserve(documents.size() + 4);
   for (const DocumentLine& document : documents) {
     outputs.push_back({document.output_name, "the copy of " + document.input_name,
-                       messages::kUnableToOpenOutputFile, {}});
+                       messages::kUnableToOpenOutputFile, {}, {}});
   }
   const std::string& control = options.control_file;
   outputs.push_back({listing_file_name(control, "TOC"), "the table of contents",
-                     messages::kUnableToOpenTocFile, {}});
+                     messages::kUnableToOpenTocFile, {}, {}});
   outputs.push_back({listing_file_name(control, "FIG"), "the list of figures",
-                     messages::kUnableToOpenFigureListFile, {}});
+                     messages::kUnableToOpenFigureListFile, {}, {}});
   outputs.push_back({listing_file_name(control, "TBL"), "the list of tables",
-                     messages::kUnableToOpenTableListFile, {}});
+                     messages::kUnableToOpenTableListFile, {}, {}});
   if (options.symbol_listing) {
     outputs.push_back({*options.symbol_listing, "the symbol listing",
-                       messages::kUnableToOpenSymbolFile, {}});
+                       messages::kUnableToOpenSymbolFile, {}, {}});
   }
 
   std::unordered_map<std::string, const Output*> output_names;
   std::map<std::pair<dev_t, ino_t>, const Output*> output_ids;
+  std::map<Place, const Output*> output_places;
   for (Output& output : outputs) {
     output.found = look_up(output.name, output.open_message);
+    if (!output.found.exists) output.new_file = place_of(output.name);
     const std::string name = normal_name(output.name);
     // A device such as /dev/null or /dev/full keeps nothing that could be lost.
     const bool has_id = output.found.exists && !S_ISCHR(output.found.mode);
@@ -110,12 +147,18 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
                                                           it != output_ids.end()) {
       earlier = it->second;
     }
+    if (earlier == nullptr && output.new_file) {
+      if (const auto it = output_places.find(output.new_file->place); it != output_places.end()) {
+        earlier = it->second;
+      }
+    }
     if (earlier != nullptr) {
       throw FatalError(format_message(messages::kOutputWrittenTwice, output.name.c_str(),
                                       earlier->role.c_str(), output.role.c_str()));
     }
     output_names.try_emplace(name, &output);
     if (has_id) output_ids.try_emplace(output.found.id, &output);
+    if (output.new_file) output_places.try_emplace(output.new_file->place, &output);
   }
 
   for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -126,12 +169,21 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (!S_ISREG(found_documents[i].mode)) {
       throw FatalError(format_message(messages::kInputNotRegular, name));
     }
+    // Found now, rather than after the listings were begun.
+    if (::faccessat(AT_FDCWD, name, R_OK, AT_EACCESS) != 0) {
+      throw FatalError(format_message(messages::kUnableToOpenInputFile, name));
+    }
   }
 
   for (const Output& output : outputs) {
-    if (output.found.exists && S_ISDIR(output.found.mode)) {
-      throw FatalError(format_message(output.open_message, output.name.c_str()));
-    }
+    const bool can_write =
+        output.found.exists
+            ? !S_ISDIR(output.found.mode) &&
+                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0
+            : output.new_file &&
+                  ::faccessat(AT_FDCWD, output.new_file->folder.c_str(), W_OK | X_OK,
+                              AT_EACCESS) == 0;
+    if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
   }
 
   // The copies come first among the outputs.

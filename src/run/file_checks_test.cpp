@@ -110,6 +110,25 @@ TEST_F(FileChecksTest, TwoOutputsThatAreOneFile) {
             "table of contents\n");
 }
 
+TEST_F(FileChecksTest, TwoNewOutputsThatWouldBeOneFile) {
+  // Through a linked folder: same/CH1.APN is CH1.APN, which neither name shows.
+  fs::create_symlink(".", path("same"));
+  write("CH1.TXT", "one again");
+  EXPECT_EQ(check({"CH1.DOC", "same/CH1.TXT"}),
+            "\nOutput file same/CH1.APN would be written twice, as the copy of CH1.DOC and as "
+            "the copy of same/CH1.TXT\n");
+  // Two links to one file that is not there yet, the second through another link.
+  fs::create_symlink("notes", path("BOOK.TOC"));
+  fs::create_symlink("same/hop", path("BOOK.TBL"));
+  fs::create_symlink("notes", path("hop"));
+  EXPECT_EQ(check({"CH1.DOC"}),
+            "\nOutput file BOOK.TBL would be written twice, as the table of contents and as the "
+            "list of tables\n");
+  // One such link alone is written through.
+  fs::remove(path("BOOK.TBL"));
+  EXPECT_EQ(check({"CH1.DOC"}), "");
+}
+
 TEST_F(FileChecksTest, DocumentsMustBeRegularFiles) {
   EXPECT_EQ(check({"CH1.DOC", "MISSING.DOC"}), "\nUnable to open input file MISSING.DOC\n");
   fs::create_directory(path("FOLDER.DOC"));
@@ -132,6 +151,16 @@ TEST_F(FileChecksTest, NoOutputMayBeAFolder) {
   EXPECT_EQ(check({"CH2.DOC"}, "SYMS"), "\nUnable to open list of figures file BOOK.FIG\n");
   fs::remove(path("BOOK.FIG"));
   EXPECT_EQ(check({"CH2.DOC"}, "SYMS"), "\nUnable to open output symbol file SYMS\n");
+}
+
+TEST_F(FileChecksTest, EveryOutputMustBeCreatable) {
+  // No folder to make it in, or a path through a file.
+  EXPECT_EQ(check({"CH1.DOC"}, "lists/SYMBOLS.LST"),
+            "\nUnable to open output symbol file lists/SYMBOLS.LST\n");
+  EXPECT_EQ(check({"CH1.DOC"}, "CH2.DOC/SYMBOLS.LST"),
+            "\nUnable to open output symbol file CH2.DOC/SYMBOLS.LST\n");
+  fs::create_symlink("gone/notes", path("BOOK.FIG"));
+  EXPECT_EQ(check({"CH1.DOC"}), "\nUnable to open list of figures file BOOK.FIG\n");
 }
 
 }  // namespace
