@@ -1,0 +1,212 @@
+#!/usr/bin/env python3
+"""Runs the real kelvidor and the reference model on random books and compares them.
+
+    differential.py KELVIDOR KELVIDOR_CFG VERSION [--books N] [--seed S] [--shrink]
+                    [--keep DIR]
+
+Each book is run twice, with 1/J (one thread) and with the default number of threads;
+every file that either run writes, the console text and the exit status must equal
+the model's, byte for byte. A disagreement is shrunk to a small book (--shrink) and
+printed; --keep writes it into DIR as a folder that can be run by hand. The exit
+status is 1 when any book disagreed.
+"""
+
+from __future__ import annotations
+
+import argparse
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import generate  # noqa: E402
+import kelvidor_model  # noqa: E402
+
+
+class Runner:
+    def __init__(self, kelvidor: str, cfg: str, version: str, scratch: str) -> None:
+        self.kelvidor = kelvidor
+        self.cfg = cfg
+        self.version = version
+        self.scratch = scratch
+        self.config_cache: dict = {}
+
+    def compile_settings(self, settings: generate.Settings) -> bytes:
+        key = (settings.toml, tuple(settings.patches))
+        if key not in self.config_cache:
+            toml_path = os.path.join(self.scratch, "settings.toml")
+            cfg_path = os.path.join(self.scratch, "settings.cfg")
+            with open(toml_path, "w", encoding="utf-8") as out:
+                out.write(settings.toml)
+            done = subprocess.run([self.cfg, "compile", toml_path, "-o", cfg_path],
+                                  capture_output=True, check=False)
+            if done.returncode != 0:
+                raise RuntimeError("kelvidor-cfg refused generated settings:\n" +
+                                   done.stderr.decode(errors="replace") + settings.toml)
+            with open(cfg_path, "rb") as compiled:
+                data = bytearray(compiled.read())
+            for offset, patch in settings.patches:
+                data[offset:offset + len(patch)] = patch
+            self.config_cache[key] = bytes(data)
+        return self.config_cache[key]
+
+    def input_files(self, book: generate.Book) -> dict:
+        files = {"VRX.CFG": self.compile_settings(book.settings),
+                 "BOOK.CTL": book.control_bytes()}
+        for name in book.documents:
+            files[name] = book.document_bytes(name)
+        return files
+
+    def run_real(self, files: dict, args: list) -> tuple:
+        folder = tempfile.mkdtemp(dir=self.scratch)
+        try:
+            for name, data in files.items():
+                with open(os.path.join(folder, name), "wb") as out:
+                    out.write(data)
+            done = subprocess.run([self.kelvidor, *args], cwd=folder, capture_output=True,
+                                  timeout=60, check=False)
+            written = {}
+            for name in os.listdir(folder):
+                with open(os.path.join(folder, name), "rb") as written_file:
+                    data = written_file.read()
+                if files.get(name) != data:
+                    written[name.encode("latin-1")] = data
+            return done.stdout, done.stderr, done.returncode, written
+        finally:
+            shutil.rmtree(folder)
+
+    def differences(self, book: generate.Book) -> list:
+        files = self.input_files(book)
+        args = [b"BOOK.CTL", *book.args]
+        model = kelvidor_model.run_model(args, files, self.version)
+        found = []
+        for extra in ([b"1/J"], []):
+            stdout, stderr, status, written = self.run_real(files, args + extra)
+            label = " ".join(a.decode("latin-1") for a in args + extra)
+            if stdout != model.console:
+                found.append((label, "console", model.console, stdout))
+            if stderr:
+                found.append((label, "stderr", b"", stderr))
+            if status != model.status:
+                found.append((label, "status", str(model.status).encode(), str(status).encode()))
+            for name in sorted(set(written) | set(model.files)):
+                want, got = model.files.get(name), written.get(name)
+                if want != got:
+                    found.append((label, name.decode("latin-1"), want, got))
+        return found
+
+
+def shrink(runner: Runner, book: generate.Book) -> generate.Book:
+    """Takes pieces away while the book still disagrees with the model."""
+    changed = True
+    while changed:
+        changed = False
+        for name in list(book.documents):
+            pieces = book.documents[name]
+            i = 0
+            while i < len(pieces):
+                trial = pieces[:i] + pieces[i + 1:]
+                book.documents[name] = trial
+                if runner.differences(book):
+                    pieces = trial
+                    changed = True
+                else:
+                    book.documents[name] = pieces
+                    i += 1
+        for i in range(len(book.control)):
+            trial = book.control[:i] + book.control[i + 1:]
+            saved = book.control
+            book.control = trial
+            if runner.differences(book):
+                changed = True
+                break
+            book.control = saved
+        for i in range(len(book.args)):
+            saved = book.args
+            book.args = book.args[:i] + book.args[i + 1:]
+            if runner.differences(book):
+                changed = True
+                break
+            book.args = saved
+    return book
+
+
+def show(book: generate.Book, found: list) -> str:
+    lines = ["settings:", book.settings.toml]
+    if book.settings.patches:
+        lines.append("patches: %r" % book.settings.patches)
+    lines.append("args: %r" % book.args)
+    lines.append("BOOK.CTL: %r" % book.control_bytes())
+    for name in book.documents:
+        lines.append("%s: %r" % (name, book.document_bytes(name)))
+    for label, what, want, got in found[:6]:
+        lines.append("[%s] %s%s" % (label, what, excerpt(want, got)))
+    return "\n".join(lines)
+
+
+def excerpt(want, got) -> str:
+    """The two texts around their first difference."""
+    if want is None or got is None:
+        return "\n  model:    %r\n  kelvidor: %r" % (want, got)
+    at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+    start = max(at - 60, 0)
+    return " (lengths %d and %d, first difference at %d)\n  model:    %r\n  kelvidor: %r" % (
+        len(want), len(got), at, want[start:at + 40], got[start:at + 40])
+
+
+def keep(folder: str, seed: int, runner: Runner, book: generate.Book) -> None:
+    target = os.path.join(folder, "book-%d" % seed)
+    os.makedirs(target, exist_ok=True)
+    for name, data in runner.input_files(book).items():
+        with open(os.path.join(target, name), "wb") as out:
+            out.write(data)
+    with open(os.path.join(target, "settings.toml"), "w", encoding="utf-8") as out:
+        out.write(book.settings.toml)
+    with open(os.path.join(target, "args"), "wb") as out:
+        out.write(b"\n".join([b"BOOK.CTL", *book.args]) + b"\n")
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("kelvidor")
+    parser.add_argument("kelvidor_cfg")
+    parser.add_argument("version")
+    parser.add_argument("--books", type=int, default=200)
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--shrink", action="store_true")
+    parser.add_argument("--keep")
+    parser.add_argument("--max-failures", type=int, default=3)
+    options = parser.parse_args()
+    scratch = tempfile.mkdtemp(prefix="kelvidor-model-")
+    failures = 0
+    try:
+        runner = Runner(os.path.abspath(options.kelvidor), os.path.abspath(options.kelvidor_cfg),
+                        options.version, scratch)
+        for seed in range(options.seed, options.seed + options.books):
+            book = generate.random_book(random.Random(seed))
+            found = runner.differences(book)
+            if not found:
+                continue
+            failures += 1
+            if options.shrink:
+                book = shrink(runner, book)
+                found = runner.differences(book)
+            print("=== book %d disagrees with the model\n%s\n" % (seed, show(book, found)))
+            if options.keep:
+                keep(options.keep, seed, runner, book)
+            if failures >= options.max_failures:
+                break
+    finally:
+        shutil.rmtree(scratch)
+    print("%d books compared from seed %d, %d disagreed" % (
+        seed - options.seed + 1, options.seed, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
