@@ -19,9 +19,6 @@ struct FileRecord {
   Numbering start;
   // The document as pass 1 found it; pass 2 refuses a document that has changed.
   FileStamp input_stamp{};
-  // The names pass 1 found no symbol for, in the order met: pass 2 can fill them in
-  // once every one of them is defined.
-  std::vector<std::string> unresolved;
 };
 
 // The state of the passes over the documents. The driver owns the one instance and

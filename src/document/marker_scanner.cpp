@@ -419,9 +419,7 @@ void MarkerScanner::reference_symbol(const char* name) {
     state_.report(undefined_symbol_message(name, state_.input_file_name));
   } else {
     // Perhaps defined later in the run: the document is processed again in pass 2.
-    FileRecord& record = state_.current_record();
-    record.status = 2;
-    record.unresolved.emplace_back(name);
+    state_.current_record().status = 2;
   }
 }
 

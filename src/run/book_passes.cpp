@@ -42,34 +42,38 @@ struct CopyFailed {};
 struct Written {
   std::string console;
   std::exception_ptr error;
+  bool abandoned = false;  // stopped, unfinished, because pass 1 ended on an error
   bool done = false;
 };
 
-// Writes one document's copy from the numbering it started with in pass 1, as pass 2
-// processes it. Gives what pass 2 prints for it, up to the error that ended it if one
-// did; nothing for an unmarked document, whose copy pass 1 would have written with the
-// same bytes and whose messages pass 1 has shown already.
-Written write_copy(const DocumentLine& document, const FileRecord& record,
+// Writes one document's copy as pass 2 processes it, from the numbering the document
+// started with in pass 1 and the file pass 1 read. Gives what pass 2 would print for
+// it after its progress line, up to the error that ended it if one did; the caller
+// shows it only for a marked document (an unmarked one's copy pass 1 would have
+// written with the same bytes, and its messages pass 1 has shown already).
+Written write_copy(const DocumentLine& document, const Numbering& start, const FileStamp& stamp,
                    const BookResources& book, std::size_t block_size,
                    DocumentStreams::Mode mode) {
   Console console = Console::capturing();
   RunState state(console);
   state.pass_number = 2;
-  state.file_table = {record};
-  state.numbering = record.start;
+  state.file_table.resize(1);
+  state.file_table[0].start = start;
+  state.file_table[0].input_stamp = stamp;
+  state.numbering = start;
   state.input_file_name = document.input_name;
   state.output_file_name = document.output_name;
-  const bool marked = record.status == 2;
   Written result;
   try {
-    if (marked) state.report(format_message(messages::kProgress, 2, document.input_name.c_str()));
     DocumentStreams streams(state, block_size, mode);
     MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
         .process_document();
+  } catch (const LookupAbandoned&) {
+    result.abandoned = true;
   } catch (...) {
     result.error = std::current_exception();
   }
-  if (marked) result.console = console.captured();
+  result.console = console.captured();
   result.done = true;
   return result;
 }
@@ -107,44 +111,51 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
   auto write = [&](std::size_t k) {
-    return write_copy(documents[k], state.file_table[k], book, block_size, mode);
+    const FileRecord& record = state.file_table[k];
+    return write_copy(documents[k], record.start, record.input_stamp, book, block_size, mode);
   };
-  // What a copy printed is shown before the error that ended it, as in pass 2.
-  auto show = [&](const Written& result) {
-    if (!result.console.empty()) state.report(result.console);
+  // Pass 2's progress line and what the copy printed, for a marked document, then the
+  // error that ended the copy.
+  auto show = [&](std::size_t k, const Written& result) {
+    if (state.file_table[k].status == 2) {
+      state.report(format_message(messages::kProgress, 2, documents[k].input_name.c_str()) +
+                   result.console);
+    }
     if (result.error) std::rethrow_exception(result.error);
   };
   // Pass 1, scanning only: each record keeps the numbering its document starts with
-  // and the names it could not find. `scanned` hears of each document once it is done.
-  auto scan_pass = [&](const std::function<void(std::size_t)>& scanned) {
+  // and the file as it was read. `opened` hears of each document once it is open.
+  auto scan_pass = [&](const std::function<void(std::size_t)>& opened) {
     DocumentStreams scan(state, kScanBlockSize, DocumentStreams::Mode::ScanOnly);
     run_pass(state, 1, documents, [&] {
-      MarkerScanner(state, book.config, scan, book.symbols, book.listings, book.rule)
-          .process_document();
-      scanned(state.current_file_record);
+      MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.rule);
+      scan.open_document_streams();
+      opened(state.current_file_record);
+      scanner.scan_open_document();
+      scan.close_document_streams();
     });
     state.pass_number = 2;
   };
 
   if (threads <= 1) {
     scan_pass([](std::size_t) {});
-    for (std::size_t k = 0; k < count; ++k) show(write(k));
+    for (std::size_t k = 0; k < count; ++k) show(k, write(k));
     return;
   }
 
-  // On threads, a copy begins as soon as pass 1 has scanned its document and defined
-  // every name the document refers to, so most copies are written while pass 1 goes
-  // on: the symbol table is then shared under its guard. The rest begin when pass 1
-  // is over. What pass 2 prints comes after all of pass 1, in the order of the
-  // control file. After an error no further copy is begun, and the first error in
-  // that order is the one reported: every copy is then as it was, complete, or begun
-  // and cut short.
-  std::shared_mutex guard;
-  struct Unguard {
+  // On threads, each copy begins as soon as pass 1 has opened its document, and goes
+  // on while pass 1 scans: the symbol table is shared meanwhile, and a reference to a
+  // name not defined yet waits until pass 1 defines it, or ends (the name is then
+  // undefined, as in pass 2). What pass 2 prints comes after all of pass 1, in the
+  // order of the control file. After an error no further copy is begun, copies
+  // waiting for a name stop where they are, and the first error in the order of the
+  // run is reported: every copy is then as it was, complete, or begun and cut short.
+  SymbolSharing sharing;
+  struct Unshare {
     SymbolTable& symbols;
-    ~Unguard() { symbols.set_guard(nullptr); }
-  } unguard{book.symbols};
-  book.symbols.set_guard(&guard);
+    ~Unshare() { symbols.share(nullptr); }
+  } unshare{book.symbols};
+  book.symbols.share(&sharing);
 
   std::vector<Written> written(count);
   std::deque<std::size_t> ready;
@@ -162,6 +173,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     }
     wake.notify_one();
   };
+  bool scanned = false;
   std::exception_ptr scan_error;
   {
     std::vector<std::jthread> pool;
@@ -192,30 +204,21 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       });
     }
 
-    std::vector<std::size_t> waiting;
-    auto all_defined = [&](std::size_t k) {
-      return std::all_of(state.file_table[k].unresolved.begin(),
-                         state.file_table[k].unresolved.end(), [&](const std::string& name) {
-                           return book.symbols.find_symbol(name.c_str()) != nullptr;
-                         });
-    };
     try {
       scan_pass([&](std::size_t k) {
-        waiting.push_back(k);
-        std::erase_if(waiting, [&](std::size_t j) {
-          if (!all_defined(j)) return false;
-          hand_out(j);
-          return true;
-        });
         // A copy failed: the run ends with its error, so pass 1 need go no further.
         if (failed) throw CopyFailed{};
+        // What the documents before defined is there for the copies waiting.
+        sharing.wake();
+        hand_out(k);
       });
-      // Every name that will be defined is: the other copies can be written now.
-      for (const std::size_t k : waiting) hand_out(k);
+      scanned = true;
+      sharing.finish(SymbolSharing::Phase::Complete);
     } catch (const CopyFailed&) {
-      // Reported below, in the order of the control file.
+      sharing.finish(SymbolSharing::Phase::Abandoned);
     } catch (...) {
       scan_error = std::current_exception();
+      sharing.finish(SymbolSharing::Phase::Abandoned);
     }
     {
       // A copy that was not handed out will not be: it is done, left as it was.
@@ -227,22 +230,23 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     }
     wake.notify_all();
 
-    if (!scan_error) {
+    if (scanned) {
       for (std::size_t k = 0; k < count; ++k) {
         std::unique_lock lock(mutex);
         finished.wait(lock, [&] { return written[k].done; });
         const Written result = std::move(written[k]);
         lock.unlock();
         // On an error the pool is joined on the way out, once the copies in hand are done.
-        show(result);
+        show(k, result);
       }
       return;
     }
   }
-  // Pass 1 failed: once the copies in hand are done, the first error in the order of
-  // the run is reported, a copy's if one before the failed document failed.
-  for (std::size_t k = 0; k < state.current_file_record && k < count; ++k) {
-    if (written[k].done && written[k].error) std::rethrow_exception(written[k].error);
+  // Pass 1 did not finish: once the copies in hand are done, the first error in the
+  // order of the run is reported, a copy's if one before the failed document failed.
+  const std::size_t stopped_at = scan_error ? state.current_file_record : count;
+  for (std::size_t k = 0; k < stopped_at && k < count; ++k) {
+    if (written[k].error) std::rethrow_exception(written[k].error);
   }
   std::rethrow_exception(scan_error);
 }

@@ -171,9 +171,10 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
   EXPECT_TRUE(got == run_book(documents, config, ScanRule::LowSevenBits, 0, 64));
 }
 
-// A copy that cannot be created ends the run with its message, after what pass 2
-// printed before it; every other copy is then missing or the first part (up to all)
-// of its complete copy, whatever the threads had done.
+// A copy that cannot be created ends the run with its message, after what the
+// sequential passes would have printed up to some point (pass 1 stops when a copy has
+// failed); every other copy is then missing or the first part, up to all, of its
+// complete copy, whatever the threads had done.
 TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
   const ConfigBlock config = test_support::ConfigBuilder().build();
   std::vector<std::string> texts(6);
@@ -192,19 +193,18 @@ TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
     std::filesystem::remove(documents[2].output_name);
     EXPECT_EQ(got.fatal, format_message(messages::kUnableToOpenOutputFile,
                                         documents[2].output_name.c_str()));
-    // Pass 1 whole, then pass 2 up to the third document's progress line.
-    const std::size_t third = complete.console.find("Pass 2, file", complete.console.find(
-        "Pass 2, file", complete.console.find("Pass 2, file") + 1) + 1);
-    const std::size_t after_third = complete.console.find('\r', third) + 1;
-    EXPECT_EQ(got.console, complete.console.substr(0, after_third));
+    EXPECT_TRUE(complete.console.starts_with(got.console)) << got.console;
     for (std::size_t i = 0; i < documents.size(); ++i) {
       if (i == 2) continue;
       const std::string& copy = got.copies[i];
       EXPECT_TRUE(copy == "(none)" || complete.copies[i].starts_with(copy)) << i;
     }
-    // Before the failed one, the copies are complete: their turn had come.
-    EXPECT_EQ(got.copies[0], complete.copies[0]);
-    EXPECT_EQ(got.copies[1], complete.copies[1]);
+    if (threads == 1) {
+      // One copy after the other: those before the failed one are complete.
+      EXPECT_EQ(got.copies[0], complete.copies[0]);
+      EXPECT_EQ(got.copies[1], complete.copies[1]);
+      EXPECT_EQ(got.copies[3], "(none)");
+    }
   }
 }
 

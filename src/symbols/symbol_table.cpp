@@ -172,9 +172,32 @@ void SymbolTable::grow_slots() {
   }
 }
 
+void SymbolSharing::finish(Phase end) {
+  {
+    const std::unique_lock hold(lock);
+    phase = end;
+  }
+  defined.notify_all();
+}
+
+void SymbolTable::share(SymbolSharing* sharing) {
+  if (sharing != nullptr) sharing->definer = std::this_thread::get_id();
+  sharing_ = sharing;
+}
+
 const SymbolNode* SymbolTable::find_symbol(const char* name) const {
-  std::shared_lock<std::shared_mutex> lock;
-  if (guard_ != nullptr) lock = std::shared_lock(*guard_);
+  if (sharing_ == nullptr) return lookup(name);
+  std::shared_lock hold(sharing_->lock);
+  for (;;) {
+    const SymbolNode* node = lookup(name);
+    if (node != nullptr || std::this_thread::get_id() == sharing_->definer) return node;
+    if (sharing_->phase == SymbolSharing::Phase::Complete) return nullptr;
+    if (sharing_->phase == SymbolSharing::Phase::Abandoned) throw LookupAbandoned{};
+    sharing_->defined.wait(hold);
+  }
+}
+
+const SymbolNode* SymbolTable::lookup(const char* name) const {
   const Key key = make_key(name);
   // Stored names have at most ten characters; a longer one is not there.
   if (key.length == kNameSize) return nullptr;
@@ -184,8 +207,8 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
 
 void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
                                 bool chapter_pages, const DefinitionSite& site) {
-  std::unique_lock<std::shared_mutex> lock;
-  if (guard_ != nullptr) lock = std::unique_lock(*guard_);
+  std::unique_lock<std::shared_mutex> hold;
+  if (sharing_ != nullptr) hold = std::unique_lock(sharing_->lock);
   // Names come from the scanner with at most ten characters; anything longer is cut
   // here so that the name searched for is the name stored.
   Key key = make_key(name);
@@ -221,6 +244,11 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
   record_definition(node, kind, numbering, chapter_pages);
   std::memcpy(node.name, text, kNameSize);
   fill_slot(at, key, index);
+  if (sharing_ != nullptr && ++sharing_->since_wake == SymbolSharing::kWakeEvery) {
+    sharing_->since_wake = 0;
+    hold.unlock();
+    sharing_->wake();
+  }
 }
 
 double SymbolTable::mean_probes() const {

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <condition_variable>
 #include <shared_mutex>
+#include <thread>
 
 #include "common/compare_strings.hpp"
 #include <string>
@@ -46,6 +48,32 @@ struct DefinitionSite {
 // next as well) whatever the size of the book, where a tree walk takes log2 n
 // dependent steps that each miss the cache once the book is big. The order is
 // needed only for the listing, which sorts once at the end of the run.
+// How a table is shared while one thread defines names and others look them up: a
+// definition holds the lock alone, lookups share it. A lookup on another thread waits
+// for a name that is not defined yet, until it is (a node, once defined, never
+// changes), or until the definer says that no more will come (then it is undefined)
+// or gives up (then the lookup throws LookupAbandoned).
+//
+// Waking every waiting thread at every definition would cost more than it saves, so
+// they are woken after every kWakeEvery definitions, when the definer calls wake(),
+// and at the end.
+struct SymbolSharing {
+  enum class Phase { Defining, Complete, Abandoned };
+  static constexpr int kWakeEvery = 64;
+  // Lets the waiting lookups look again.
+  void wake() { defined.notify_all(); }
+  // Ends the waiting: the definitions are complete, or abandoned.
+  void finish(Phase end);
+
+  std::shared_mutex lock;
+  std::condition_variable_any defined;
+  std::thread::id definer;
+  Phase phase = Phase::Defining;
+  int since_wake = 0;  // definitions since the last wake, under the lock
+};
+
+struct LookupAbandoned {};
+
 class SymbolTable {
  public:
   // Takes the pool and the index; throws FatalError "Insufficient memory..." when
@@ -66,10 +94,9 @@ class SymbolTable {
   // The node with this name, or nullptr.
   const SymbolNode* find_symbol(const char* name) const;
 
-  // While a guard is set, a definition holds it alone and lookups share it, so that
-  // other threads may look names up while the run goes on defining them. A node, once
-  // found, never changes.
-  void set_guard(std::shared_mutex* guard) { guard_ = guard; }
+  // Shares the table between the thread that defines (the one calling this) and
+  // threads that look names up meanwhile; nullptr ends the sharing.
+  void share(SymbolSharing* sharing);
 
   // Calls visit(const SymbolNode&) for every symbol in ascending name order.
   template <class Visit>
@@ -108,7 +135,9 @@ class SymbolTable {
   // Moves the index into twice as many slots (at most the whole room).
   void grow_slots();
 
-  std::shared_mutex* guard_ = nullptr;
+  const SymbolNode* lookup(const char* name) const;
+
+  SymbolSharing* sharing_ = nullptr;
   std::unique_ptr<SymbolNode[], Free> pool_;
   std::unique_ptr<Slot[], Free> slots_;
   // Room for the listing's sort, taken with the pool so that the end of the run needs
