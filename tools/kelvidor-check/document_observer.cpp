@@ -1,0 +1,261 @@
+#include "document_observer.hpp"
+
+#include <cstring>
+#include <limits>
+#include <utility>
+
+#include "common/bytes.hpp"
+#include "utf8.hpp"
+
+namespace kelvidor::check {
+
+namespace {
+
+constexpr std::size_t kNameLimit = 10;
+constexpr std::int16_t kLargest = std::numeric_limits<std::int16_t>::max();
+
+std::string hex_byte(unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  return std::string("0x") + kHex[b >> 4] + kHex[b & 0x0F];
+}
+
+// How a decision character reads in a message.
+std::string character_name(unsigned char c) {
+  switch (c) {
+    case kLineFeed:
+      return "a line feed";
+    case kFormFeed:
+      return "a form feed";
+    case kCarriageReturn:
+      return "a carriage return";
+    case kBlank:
+      return "a blank";
+    default:
+      break;
+  }
+  if (c > 0x20 && c < 0x7F) return in_quotes(std::string(1, static_cast<char>(c)));
+  return hex_byte(c);
+}
+
+}  // namespace
+
+LoadedDocument load_document(const std::string& name, bool utf8) {
+  LoadedDocument document{BookFile::open(name, true), std::nullopt, 0};
+  const std::span<const unsigned char> bytes = document.file.bytes();
+  if (utf8) return document;
+  const unsigned char* const data = bytes.data();
+  for (std::size_t at = 0; at < bytes.size(); ++at) {
+    const void* found = std::memchr(data + at, 0x8C, bytes.size() - at);
+    if (found == nullptr) break;
+    at = static_cast<std::size_t>(static_cast<const unsigned char*>(found) - data);
+    if (!in_utf8_character(bytes, at)) continue;
+    if (document.first_form_feed) {
+      ++document.more_form_feeds;
+    } else {
+      document.first_form_feed = at;
+    }
+  }
+  return document;
+}
+
+void DocumentObserver::warn(const Rule& rule, std::uint64_t offset, std::string message,
+                            std::string symbol) {
+  findings_.add_at({document_, offset},
+                   make_diagnostic(rule, {}, std::move(message), std::move(symbol)));
+}
+
+void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last,
+                                          MarkerPart last_part) {
+  if (run_.utf8) return;
+  for (std::uint64_t at = from; at <= last && at < bytes_.size(); ++at) {
+    const auto i = static_cast<std::size_t>(at);
+    if (!in_utf8_character(bytes_, i)) continue;
+    const auto c = static_cast<unsigned char>(bytes_[i] & 0x7F);
+    const char* role = "a lead-in character";
+    if (last_part == MarkerPart::Name) {
+      role = "a name character";
+    } else if (at == last) {
+      role = last_part == MarkerPart::Command ? "the command character" : "the level digit";
+    } else if (c == ' ') {
+      role = "a blank before the command";
+    } else if (at + 1 == last && last_part == MarkerPart::LevelDigit) {
+      role = "the command character";
+    }
+    warn(rules::kUtf8Byte, at,
+         "byte " + hex_byte(bytes_[i]) + " of a UTF-8 character counts as " + character_name(c) +
+             ", " + role + ", and the text is taken as a marker; " +
+             "UTF-8/E (--utf-8 here) keeps bytes 0x80 to 0xFF as text");
+    return;
+  }
+}
+
+void DocumentObserver::observe_page(std::uint64_t offset) {
+  const std::int16_t page = run_.numbering.page_number;
+  // Pages only grow between two looks (a chapter's reset is looked at on its own), so
+  // the difference is the form feeds counted, and passing 32767 shows as a fall.
+  const auto increments = static_cast<std::uint16_t>(static_cast<std::uint16_t>(page) -
+                                                     static_cast<std::uint16_t>(tally_.last_page));
+  tally_.page_increments += increments;
+  if (static_cast<int>(tally_.last_page) + increments > kLargest && !tally_.page_wrapped) {
+    tally_.page_wrapped = true;
+    warn(rules::kNumberWrap, offset, "the page number passes 32767 and wraps to -32768");
+  }
+  if (page >= 0) tally_.page_wrapped = false;
+  tally_.last_page = page;
+}
+
+void DocumentObserver::expect_name(std::uint64_t offset, bool reference) {
+  name_start_ = offset + 1;
+  name_pending_ = true;
+  name_is_reference_ = reference;
+  name_marker_ = marker_start_;
+}
+
+void DocumentObserver::settle_name() {
+  if (!name_pending_) return;
+  name_pending_ = false;
+  const auto decision = [this](std::size_t at) {
+    const unsigned char b = bytes_[at];
+    return run_.utf8 ? b : static_cast<unsigned char>(b & 0x7F);
+  };
+  const auto is_name_character = [](unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_';
+  };
+  std::size_t end = static_cast<std::size_t>(name_start_);
+  while (end < bytes_.size() && is_name_character(decision(end))) ++end;
+  if (end == name_start_) {
+    if (name_is_reference_) {
+      warn(rules::kEmptyReference, name_marker_,
+           "this reference marker has no name after it: the marker is lost from the copy and "
+           "nothing takes its place");
+    }
+    return;
+  }
+  std::string written;
+  for (std::size_t at = static_cast<std::size_t>(name_start_); at < end; ++at) {
+    written += static_cast<char>(decision(at) & 0x7F);
+  }
+  warn(rules::kDroppedName, name_start_,
+       "name " + in_quotes(written) + " is dropped by " +
+           (end < bytes_.size() ? "the form feed after it" : "the end of the document") +
+           ": it is not " + (name_is_reference_ ? "referenced" : "defined"),
+       written);
+}
+
+void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
+  settle_name();
+  const std::uint64_t marked = marker_start_ + static_cast<std::uint64_t>(held);
+  if (offset <= marked) return;
+  const std::uint64_t blanks = offset - marked;
+  warn(rules::kLostBlank, marker_start_,
+       blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
+                     "command follows"
+                   : "the " + std::to_string(blanks) +
+                         " blanks after these lead-in characters are lost from the copy: no "
+                         "command follows");
+}
+
+void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
+  settle_name();
+  check_marker_bytes(marker_start_, offset, MarkerPart::Command);
+  observe_page(marker_start_);
+  if (c != '@') expect_name(offset, c == '?' || c == 'P');
+  const ConfigBlock& config = run_.config;
+  if (c == 'F' || c == 'T') {
+    const bool figure = c == 'F';
+    ++(figure ? tally_.summary.figures : tally_.summary.tables);
+    const CaptionNumbers& numbers =
+        figure ? run_.numbering.figure_numbers : run_.numbering.table_numbers;
+    const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
+    if (numbers[by_chapter ? 1 : 0] == kLargest) {
+      warn(rules::kNumberWrap, marker_start_,
+           std::string(figure ? "the figure" : "the table") +
+               " number passes 32767 and wraps to -32768");
+    }
+  }
+}
+
+void DocumentObserver::heading(std::uint64_t offset, int level) {
+  settle_name();
+  check_marker_bytes(marker_start_, offset, MarkerPart::LevelDigit);
+  observe_page(marker_start_);
+  expect_name(offset, false);
+  const auto index = static_cast<std::size_t>(level - 1);
+  ++tally_.summary.headings[index];
+  const Counters& counters = run_.numbering.level_counters;
+  std::string skipped;
+  int skipped_count = 0;
+  for (std::size_t i = 0; i < index; ++i) {
+    if (counters[i] != 0) continue;
+    if (skipped_count++ != 0) skipped += ", ";
+    skipped += std::to_string(i + 1);
+  }
+  if (skipped_count != 0) {
+    warn(rules::kLevelSkip, marker_start_,
+         "level-" + std::to_string(level) + " heading skips level" +
+             (skipped_count == 1 ? " " : "s ") + skipped + ": its number shows a 0 there");
+  }
+  if (counters[index] == kLargest) {
+    warn(rules::kNumberWrap, marker_start_,
+         "the level-" + std::to_string(level) + " counter passes 32767 and wraps to -32768");
+  }
+  // A chapter restarts the pages when they are numbered by chapter.
+  if (level == 1 && run_.config.chapter_page_numbering == 1) tally_.last_page = 1;
+}
+
+void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
+  name_pending_ = false;
+  check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
+  NameUse use;
+  use.site = {document_, name_start_};
+  for (std::uint64_t at = name_start_; at < offset; ++at) {
+    use.written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
+  }
+  use.key = name;
+  use.definition = definition;
+  const SymbolTable& symbols = run_.symbols;
+  use.in_table_then = symbols.find_symbol(name) != nullptr;
+  use.entered = definition && !use.in_table_then && symbols.size() < symbols.capacity();
+  if (definition) {
+    observe_page(name_start_);
+  } else {
+    ++tally_.summary.references;
+  }
+  if (use.written.size() > kNameLimit) {
+    warn(rules::kLongName, name_start_,
+         "name " + in_quotes(use.written) + " is longer than ten characters and is cut to " +
+             in_quotes(use.key),
+         use.written);
+  }
+  tally_.uses.push_back(std::move(use));
+}
+
+void DocumentObserver::line_closed(std::uint64_t offset) {
+  settle_name();
+  // The listing entry of the line carries the page.
+  observe_page(offset);
+  if (run_.utf8) return;
+  const auto at = static_cast<std::size_t>(offset);
+  if (!in_utf8_character(bytes_, at)) return;
+  warn(rules::kUtf8Byte, offset,
+       "byte " + hex_byte(bytes_[at]) + " of a UTF-8 character counts as " +
+           character_name(static_cast<unsigned char>(bytes_[at] & 0x7F)) +
+           " and ends this heading or caption line; UTF-8/E (--utf-8 here) keeps bytes 0x80 "
+           "to 0xFF as text");
+}
+
+void DocumentObserver::finish(const LoadedDocument& document) {
+  settle_name();
+  observe_page(bytes_.size());
+  if (!document.first_form_feed) return;
+  std::string message =
+      "byte 0x8C of a UTF-8 character counts as a form feed and begins a new page; UTF-8/E "
+      "(--utf-8 here) keeps bytes 0x80 to 0xFF as text";
+  if (document.more_form_feeds != 0) {
+    message += " (" + std::to_string(document.more_form_feeds) + " more in this document)";
+  }
+  warn(rules::kUtf8Byte, *document.first_form_feed, std::move(message));
+}
+
+}  // namespace kelvidor::check

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "book_file.hpp"
+#include "common/numbering.hpp"
+#include "config/config_block.hpp"
+#include "document/scan_observer.hpp"
+#include "findings.hpp"
+#include "report.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor::check {
+
+// One name after a marker.
+struct NameUse {
+  Site site;            // of its first byte
+  std::string written;  // as it stands in the document
+  std::string key;      // as the symbol table has it
+  bool definition = false;
+  bool in_table_then = false;  // the table had the name when it was met
+  bool entered = false;        // a definition the table took
+};
+
+// A document mapped into memory, with what can be known of it before the scan: the
+// bytes 0x8C that belong to UTF-8 characters (a form feed to the scanner in every
+// state). Loaded on a helper thread while the document before it is scanned.
+struct LoadedDocument {
+  BookFile file;
+  std::optional<std::size_t> first_form_feed;
+  std::size_t more_form_feeds = 0;
+};
+
+LoadedDocument load_document(const std::string& name, bool utf8);
+
+// What the observers of one book's documents add up: the counts, the names met, and
+// the page number as last seen, to count pages and find the one that wraps.
+struct BookTally {
+  Summary summary;
+  std::vector<NameUse> uses;
+  std::int16_t last_page = 1;
+  bool page_wrapped = false;
+  std::uint64_t page_increments = 0;
+};
+
+// What an observer reads of the run it listens to.
+struct ObservedRun {
+  const ConfigBlock& config;
+  const Numbering& numbering;
+  const SymbolTable& symbols;
+  bool utf8;  // the scan rule of UTF-8/E
+};
+
+// Listens to the scanner over one document and turns what it hears into findings.
+class DocumentObserver final : public ScanObserver {
+ public:
+  DocumentObserver(const ObservedRun& run, Findings& findings, BookTally& tally,
+                   std::size_t document, std::span<const unsigned char> bytes)
+      : run_(run), findings_(findings), tally_(tally), document_(document), bytes_(bytes) {}
+
+  void marker_started(std::uint64_t offset) override {
+    settle_name();
+    marker_start_ = offset;
+  }
+  void marker_refused(std::uint64_t offset, int held) override;
+  void command(std::uint64_t offset, unsigned char c) override;
+  void heading(std::uint64_t offset, int level) override;
+  void symbol_name(std::uint64_t offset, const char* name, bool definition) override;
+  void line_closed(std::uint64_t offset) override;
+
+  // After the scan: the form feeds of UTF-8 characters, and the page count.
+  void finish(const LoadedDocument& document);
+
+ private:
+  void warn(const Rule& rule, std::uint64_t offset, std::string message, std::string symbol = "");
+  // What the last byte of a stretch of marker bytes is.
+  enum class MarkerPart { Command, LevelDigit, Name };
+  // A warning for the first byte of bytes_[from, last] that belongs to a UTF-8
+  // character and so is read as part of a marker.
+  void check_marker_bytes(std::uint64_t from, std::uint64_t last, MarkerPart last_part);
+  void observe_page(std::uint64_t offset);
+  // A marker that takes a name was followed by none the scanner handed on: warn when
+  // a reference has none, or when a form feed or the end of the document dropped it.
+  void expect_name(std::uint64_t offset, bool reference);
+  void settle_name();
+
+  const ObservedRun& run_;
+  Findings& findings_;
+  BookTally& tally_;
+  std::size_t document_;
+  std::span<const unsigned char> bytes_;
+  std::uint64_t marker_start_ = 0;
+  std::uint64_t name_start_ = 0;
+  bool name_pending_ = false;
+  bool name_is_reference_ = false;
+  std::uint64_t name_marker_ = 0;
+};
+
+}  // namespace kelvidor::check

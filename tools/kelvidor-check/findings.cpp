@@ -1,0 +1,134 @@
+#include "findings.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <tuple>
+
+#include "book_file.hpp"
+#include "line_index.hpp"
+#include "run/book_passes.hpp"
+
+namespace kelvidor::check {
+
+std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,
+                           std::string symbol) {
+  Diagnostic diagnostic;
+  diagnostic.rule = &rule;
+  diagnostic.severity = rule.severity;
+  diagnostic.location = std::move(location);
+  diagnostic.message = std::move(message);
+  diagnostic.symbol = std::move(symbol);
+  return diagnostic;
+}
+
+bool Findings::wanted(const Diagnostic& diagnostic) const {
+  switch (diagnostic.severity) {
+    case Severity::Error:
+      return true;
+    case Severity::Warning:
+      return warnings_;
+    case Severity::Note:
+      break;
+  }
+  return notes_;
+}
+
+void Findings::add(std::size_t rank, Diagnostic diagnostic) {
+  if (wanted(diagnostic)) {
+    found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt});
+  }
+}
+
+Found* Findings::add_at(const Site& site, Diagnostic diagnostic) {
+  if (!wanted(diagnostic)) return nullptr;
+  found_.push_back({site.document + 1, std::move(diagnostic), site, {}, std::nullopt});
+  return &found_.back();
+}
+
+void Findings::add_note(Found* found, const Site& site, std::string message) {
+  if (found == nullptr) return;
+  found->diagnostic.notes.push_back({{}, std::move(message)});
+  found->note_sites.emplace_back(site);
+}
+
+void Findings::resolve(const std::vector<std::string>& documents) {
+  std::vector<std::vector<std::uint64_t>> offsets(documents.size());
+  const auto want = [&offsets](const std::optional<Site>& site) {
+    if (site) offsets[site->document].push_back(site->offset);
+  };
+  for (const Found& found : found_) {
+    want(found.site);
+    want(found.message_site);
+    for (const std::optional<Site>& site : found.note_sites) want(site);
+  }
+  // Per document, its offsets in ascending order, each once, and their places. The
+  // documents are independent here, so they are swept side by side.
+  std::vector<std::vector<LinePosition>> positions(documents.size());
+  std::vector<std::size_t> pending;
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    if (!offsets[i].empty()) pending.push_back(i);
+  }
+  std::atomic<std::size_t> next{0};
+  const auto sweep = [&] {
+    for (std::size_t k = next++; k < pending.size(); k = next++) {
+      const std::size_t i = pending[k];
+      std::sort(offsets[i].begin(), offsets[i].end());
+      offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
+      // Read again: the document is not kept in memory between its scan and here.
+      const BookFile file = BookFile::open(documents[i], true);
+      LineIndex lines(file.bytes());
+      positions[i].reserve(offsets[i].size());
+      for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));
+    }
+  };
+  {
+    const std::size_t helpers = std::min<std::size_t>(usable_cores(), pending.size());
+    std::vector<std::jthread> threads;
+    for (std::size_t t = 1; t < helpers; ++t) threads.emplace_back(sweep);
+    sweep();
+  }
+  const auto location = [&](const Site& site) {
+    const std::vector<std::uint64_t>& sorted = offsets[site.document];
+    const auto at = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), site.offset) - sorted.begin());
+    const LinePosition& position = positions[site.document][at];
+    return Location{documents[site.document], position.line, position.column};
+  };
+  for (Found& found : found_) {
+    if (found.site) found.diagnostic.location = location(*found.site);
+    for (std::size_t i = 0; i < found.note_sites.size(); ++i) {
+      if (found.note_sites[i]) found.diagnostic.notes[i].location = location(*found.note_sites[i]);
+    }
+    if (found.message_site) {
+      const Location at = location(*found.message_site);
+      std::string& message = found.diagnostic.message;
+      const std::size_t mark = message.find(kSiteMark);
+      if (mark != std::string::npos) {
+        message.replace(mark, 1,
+                        at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
+      }
+    }
+  }
+}
+
+std::vector<Diagnostic> Findings::take_sorted() {
+  // Sorted by index, so that the findings themselves move only once.
+  std::vector<std::size_t> order(found_.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+    const Found& x = found_[a];
+    const Found& y = found_[b];
+    return std::tie(x.rank, x.diagnostic.location.line, x.diagnostic.location.column) <
+           std::tie(y.rank, y.diagnostic.location.line, y.diagnostic.location.column);
+  });
+  std::vector<Diagnostic> sorted;
+  sorted.reserve(order.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(found_[i].diagnostic));
+  found_.clear();
+  return sorted;
+}
+
+}  // namespace kelvidor::check

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "diagnostic.hpp"
+
+namespace kelvidor::check {
+
+// A byte of a document, for a place that is turned into a line and column only when
+// a finding needs it: most books need few, and a clean book none.
+struct Site {
+  std::size_t document = 0;
+  std::uint64_t offset = 0;
+};
+
+// The place-holder in a message for the place of `Found::message_site`.
+inline constexpr char kSiteMark = '\x01';
+
+// A finding with what orders it: the control file first, then the documents in their
+// order, each by line and column. Places in documents are sites until resolved.
+struct Found {
+  std::size_t rank = 0;  // 0: control file or configuration; 1 + i: document i
+  Diagnostic diagnostic;
+  std::optional<Site> site;
+  std::vector<std::optional<Site>> note_sites;  // one per note
+  std::optional<Site> message_site;
+};
+
+// 'text': how findings quote names and files.
+std::string in_quotes(std::string_view text);
+
+// A finding of `rule`, with the rule's severity.
+Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,
+                           std::string symbol = "");
+
+// The findings of one check. Those of a severity that is not wanted are not kept at
+// all: a book can have a warning for every symbol.
+class Findings {
+ public:
+  Findings(bool warnings, bool notes) : warnings_(warnings), notes_(notes) {}
+
+  // A finding in the control file or about a whole file; rank 0 sorts first.
+  void add(std::size_t rank, Diagnostic diagnostic);
+  // A finding at a byte of a document. The finding kept, or nullptr.
+  Found* add_at(const Site& site, Diagnostic diagnostic);
+  // A note at a byte of a document, to a finding that add_at kept (or nullptr).
+  static void add_note(Found* found, const Site& site, std::string message);
+
+  const std::vector<Found>& all() const { return found_; }
+
+  // Turns the sites into lines and columns, reading each document named in
+  // `documents` that has one again.
+  void resolve(const std::vector<std::string>& documents);
+
+  // Everything, in the order of the book.
+  std::vector<Diagnostic> take_sorted();
+
+ private:
+  bool wanted(const Diagnostic& diagnostic) const;
+
+  bool warnings_;
+  bool notes_;
+  std::vector<Found> found_;
+};
+
+}  // namespace kelvidor::check
