@@ -115,8 +115,7 @@ void MarkerScanner::copy_text_run() {
   // Copied into locals: the stores below are byte stores, which the compiler must
   // otherwise assume to change any member.
   const int lead_in_1 = lead_in_1_;
-  // An observer is shown every lead_in_1, so then each one takes the full way.
-  const int lead_in_2 = observer_ == nullptr ? lead_in_2_ : 0;
+  const int lead_in_2 = lead_in_2_;
   const unsigned char decision_mask = decision_mask_;
   const bool capturing = marker_.capturing;
   // Outside a captured line, with the captured text already empty, a carriage return

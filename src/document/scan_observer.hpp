@@ -16,7 +16,9 @@ class ScanObserver {
   virtual ~ScanObserver() = default;
 
   // lead_in_1 at `offset` begins a marker (also when it begins one again in place of
-  // an unfinished one).
+  // an unfinished one). A lead_in_1 that the next byte shows to be text at once
+  // (neither lead-in character follows it) begins none and is not reported: in prose
+  // whose lead-in is a full stop that is every sentence's end.
   virtual void marker_started(std::uint64_t offset) = 0;
 
   // The byte at `offset` ends the marker without effect: it is no command, or no

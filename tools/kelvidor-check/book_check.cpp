@@ -256,93 +256,53 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
 // The findings that need the whole book: references against every definition,
 // names against the first definition of their symbol, definitions never referenced.
 void BookChecker::check_names() {
-  std::unordered_map<std::string, std::size_t> first_definition;
-  std::unordered_map<std::string, bool> referenced;
   std::vector<std::string_view> defined_names;
-  std::vector<std::size_t> defined_uses;
-  for (std::size_t i = 0; i < tally_.uses.size(); ++i) {
-    const NameUse& use = tally_.uses[i];
-    if (!use.definition) {
-      referenced[use.key] = true;
-      continue;
-    }
-    if (use.entered) {
-      first_definition.emplace(use.key, i);
-      defined_names.push_back(use.written);
-      defined_uses.push_back(i);
-      continue;
-    }
-    if (!use.in_table_then) {
-      findings_.add_at(use.site, make_diagnostic(rules::kNoRoom, {},
-                                                 "no room for symbol " + in_quotes(use.written) +
-                                                     ": the symbol table holds " +
-                                                     std::to_string(symbols_->capacity()) +
-                                                     " symbols, and this one stays undefined",
-                                                 use.written));
-      continue;
-    }
-    const NameUse& first = tally_.uses[first_definition.at(use.key)];
-    const bool collides = upper(use.written) != upper(first.written);
-    Found* found = findings_.add_at(
-        use.site, collides
-                      ? make_diagnostic(rules::kNameCollision, {},
-                                        "name " + in_quotes(use.written) + " is cut to " +
-                                            in_quotes(use.key) + ", the symbol of " +
-                                            in_quotes(first.written) + ", which is defined already",
-                                        use.written)
-                      : make_diagnostic(rules::kDuplicateSymbol, {},
-                                        "symbol " + in_quotes(use.written) +
-                                            " is defined again; the first definition counts",
-                                        use.written));
-    Findings::add_note(found, first.site,
-                       "the first definition of " + in_quotes(first.written) + ", which counts");
-  }
+  defined_names.reserve(tally_.definitions.size());
+  for (const Definition& definition : tally_.definitions)
+    defined_names.push_back(definition.written);
 
   std::unordered_map<std::string, std::optional<std::size_t>> suggestions;
-  for (const NameUse& use : tally_.uses) {
-    if (use.definition) continue;
-    const auto definition = first_definition.find(use.key);
-    if (definition == first_definition.end()) {
-      auto [entry, added] = suggestions.try_emplace(upper(use.written));
-      if (added) entry->second = closest_name(use.written, defined_names);
-      std::string message = "undefined symbol " + in_quotes(use.written);
+  for (const OpenReference& reference : tally_.open_references) {
+    const auto first = tally_.definition_of.find(reference.key);
+    if (first == tally_.definition_of.end()) {
+      auto [entry, added] = suggestions.try_emplace(upper(reference.written));
+      if (added) entry->second = closest_name(reference.written, defined_names);
+      std::string message = "undefined symbol " + in_quotes(reference.written);
       if (entry->second) {
         message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
       }
-      findings_.add_at(use.site,
-                       make_diagnostic(rules::kUndefinedSymbol, {}, message, use.written));
+      findings_.add_at(reference.site,
+                       make_diagnostic(rules::kUndefinedSymbol, {}, message, reference.written));
       continue;
     }
-    const NameUse& first = tally_.uses[definition->second];
-    if (upper(use.written) != upper(first.written)) {
+    Definition& defined = tally_.definitions[first->second];
+    defined.referenced = true;
+    if (upper(reference.written) != upper(defined.written)) {
       Found* found = findings_.add_at(
-          use.site,
-          make_diagnostic(rules::kNameCollision, {},
-                          "name " + in_quotes(use.written) + " is cut to " + in_quotes(use.key) +
-                              " and refers to " + in_quotes(first.written),
-                          use.written));
-      Findings::add_note(found, first.site, in_quotes(first.written) + " is defined here");
+          reference.site, make_diagnostic(rules::kNameCollision, {},
+                                          "name " + in_quotes(reference.written) + " is cut to " +
+                                              in_quotes(reference.key) + " and refers to " +
+                                              in_quotes(defined.written),
+                                          reference.written));
+      Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
     }
-    if (!use.in_table_then) {
-      ++tally_.summary.forward_references;
-      Found* found = findings_.add_at(
-          use.site,
-          make_diagnostic(rules::kForwardReference, {},
-                          "forward reference to " + in_quotes(use.written) + ", defined later at " +
-                              kSiteMark + ": kelvidor processes " +
-                              document_names_[use.site.document] + " a second time",
-                          use.written));
-      if (found != nullptr) found->message_site = first.site;
-    }
+    ++tally_.summary.forward_references;
+    Found* found = findings_.add_at(
+        reference.site,
+        make_diagnostic(rules::kForwardReference, {},
+                        "forward reference to " + in_quotes(reference.written) +
+                            ", defined later at " + kSiteMark + ": kelvidor processes " +
+                            document_names_[reference.site.document] + " a second time",
+                        reference.written));
+    if (found != nullptr) found->message_site = defined.site;
   }
 
-  for (const std::size_t i : defined_uses) {
-    const NameUse& use = tally_.uses[i];
-    if (referenced.count(use.key) != 0) continue;
-    findings_.add_at(use.site, make_diagnostic(rules::kUnusedSymbol, {},
-                                               "symbol " + in_quotes(use.written) +
-                                                   " is defined and never referenced",
-                                               use.written));
+  for (const Definition& definition : tally_.definitions) {
+    if (definition.referenced) continue;
+    findings_.add_at(definition.site, make_diagnostic(rules::kUnusedSymbol, {},
+                                                      "symbol " + in_quotes(definition.written) +
+                                                          " is defined and never referenced",
+                                                      definition.written));
   }
   tally_.summary.symbols = symbols_->size();
 }

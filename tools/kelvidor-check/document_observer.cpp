@@ -12,6 +12,14 @@ namespace kelvidor::check {
 namespace {
 
 constexpr std::size_t kNameLimit = 10;
+
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
 constexpr std::int16_t kLargest = std::numeric_limits<std::int16_t>::max();
 
 std::string hex_byte(unsigned char b) {
@@ -207,28 +215,69 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
 void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
   name_pending_ = false;
   check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
-  NameUse use;
-  use.site = {document_, name_start_};
+  const Site site{document_, name_start_};
+  std::string written;
   for (std::uint64_t at = name_start_; at < offset; ++at) {
-    use.written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
+    written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
   }
-  use.key = name;
-  use.definition = definition;
-  const SymbolTable& symbols = run_.symbols;
-  use.in_table_then = symbols.find_symbol(name) != nullptr;
-  use.entered = definition && !use.in_table_then && symbols.size() < symbols.capacity();
-  if (definition) {
-    observe_page(name_start_);
-  } else {
-    ++tally_.summary.references;
-  }
-  if (use.written.size() > kNameLimit) {
+  if (written.size() > kNameLimit) {
     warn(rules::kLongName, name_start_,
-         "name " + in_quotes(use.written) + " is longer than ten characters and is cut to " +
-             in_quotes(use.key),
-         use.written);
+         "name " + in_quotes(written) + " is longer than ten characters and is cut to " +
+             in_quotes(name),
+         written);
   }
-  tally_.uses.push_back(std::move(use));
+  const SymbolTable& symbols = run_.symbols;
+  const bool in_table = symbols.find_symbol(name) != nullptr;
+  const auto first = tally_.definition_of.find(name);
+  if (!definition) {
+    ++tally_.summary.references;
+    if (!in_table || first == tally_.definition_of.end()) {
+      tally_.open_references.push_back({site, std::move(written), name});
+      return;
+    }
+    Definition& defined = tally_.definitions[first->second];
+    defined.referenced = true;
+    if (upper(written) != upper(defined.written)) {
+      Found* found = findings_.add_at(
+          site, make_diagnostic(rules::kNameCollision, {},
+                                "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
+                                    " and refers to " + in_quotes(defined.written),
+                                written));
+      Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
+    }
+    return;
+  }
+  observe_page(name_start_);
+  if (!in_table) {
+    if (symbols.size() < symbols.capacity()) {
+      tally_.definition_of.emplace(name, tally_.definitions.size());
+      tally_.definitions.push_back({site, std::move(written), false});
+    } else {
+      findings_.add_at(site, make_diagnostic(rules::kNoRoom, {},
+                                             "no room for symbol " + in_quotes(written) +
+                                                 ": the symbol table holds " +
+                                                 std::to_string(symbols.capacity()) +
+                                                 " symbols, and this one stays undefined",
+                                             written));
+    }
+    return;
+  }
+  if (first == tally_.definition_of.end()) return;
+  const Definition& defined = tally_.definitions[first->second];
+  const bool collides = upper(written) != upper(defined.written);
+  Found* found = findings_.add_at(
+      site, collides
+                ? make_diagnostic(rules::kNameCollision, {},
+                                  "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
+                                      ", the symbol of " + in_quotes(defined.written) +
+                                      ", which is defined already",
+                                  written)
+                : make_diagnostic(rules::kDuplicateSymbol, {},
+                                  "symbol " + in_quotes(written) +
+                                      " is defined again; the first definition counts",
+                                  written));
+  Findings::add_note(found, defined.site,
+                     "the first definition of " + in_quotes(defined.written) + ", which counts");
 }
 
 void DocumentObserver::line_closed(std::uint64_t offset) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "book_file.hpp"
@@ -17,14 +18,19 @@
 
 namespace kelvidor::check {
 
-// One name after a marker.
-struct NameUse {
-  Site site;            // of its first byte
+// The first definition of a symbol, the one that counts.
+struct Definition {
+  Site site;            // of the name's first byte
   std::string written;  // as it stands in the document
-  std::string key;      // as the symbol table has it
-  bool definition = false;
-  bool in_table_then = false;  // the table had the name when it was met
-  bool entered = false;        // a definition the table took
+  bool referenced = false;
+};
+
+// A reference to a name the table did not have when it was met: a forward reference,
+// or one to a name that no document defines, as the end of the book tells.
+struct OpenReference {
+  Site site;
+  std::string written;
+  std::string key;  // as the symbol table has it
 };
 
 // A document mapped into memory, with what can be known of it before the scan: the
@@ -38,11 +44,14 @@ struct LoadedDocument {
 
 LoadedDocument load_document(const std::string& name, bool utf8);
 
-// What the observers of one book's documents add up: the counts, the names met, and
-// the page number as last seen, to count pages and find the one that wraps.
+// What the observers of one book's documents add up: the counts, the definitions and
+// the references still open (a reference resolved when it is met needs nothing more),
+// and the page number as last seen, to count pages and find the one that wraps.
 struct BookTally {
   Summary summary;
-  std::vector<NameUse> uses;
+  std::vector<Definition> definitions;
+  std::unordered_map<std::string, std::size_t> definition_of;  // by the table's name
+  std::vector<OpenReference> open_references;
   std::int16_t last_page = 1;
   bool page_wrapped = false;
   std::uint64_t page_increments = 0;
