@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
   } catch (const kelvidor::FatalError& error) {
     console.print(error.what());
   }
+  // A run that ended before its checks still shows what it held back.
+  console.release();
   // The files are complete, but what the console should have shown is not.
   if (console.lost()) {
     (void)kelvidor::write_to_descriptor(2, kelvidor::messages::kConsoleLost);

@@ -1,23 +1,44 @@
 #include "common/console.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <utility>
 
 #include "common/file.hpp"
 
 namespace kelvidor {
 
 void Console::print(std::string_view text) {
-  if (descriptor_ < 0) {
+  if (descriptor_ < 0 || held_) {
     captured_.append(text);
     return;
   }
   // Unbuffered, so that each progress line shows at once. After one failure the rest
   // would only fail again, or land out of order on a console that came back.
   if (!lost_ && !write_to_descriptor(descriptor_, text)) lost_ = true;
+}
+
+void Console::hold_if_file() {
+  struct stat status {};
+  held_ = descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+void Console::release() {
+  if (!held_) return;
+  held_ = false;
+  const std::string text = std::move(captured_);
+  captured_.clear();
+  print(text);
+}
+
+void Console::divert_to_error() {
+  held_ = false;
+  captured_.clear();
+  descriptor_ = 2;
 }
 
 void prepare_standard_descriptors() {

@@ -18,13 +18,24 @@ class Console {
 
   void print(std::string_view text);
   const std::string& captured() const { return captured_; }
+
+  // The descriptor written to; -1 for a capturing console.
+  int descriptor() const { return descriptor_; }
+
+  // When the console is a regular file, keeps what is printed back until release()
+  // writes it: the file may turn out to be one the run must not write.
+  void hold_if_file();
+  void release();
+  // Drops what was held back and sends everything from now on to standard error.
+  void divert_to_error();
   // True once a write to the console failed.
   bool lost() const { return lost_; }
 
  private:
   int descriptor_;
   bool lost_ = false;
-  std::string captured_;
+  bool held_ = false;
+  std::string captured_;  // also what is held back
 };
 
 // Makes standard input, output and error safe to use, before anything else is opened:

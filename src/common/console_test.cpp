@@ -35,5 +35,32 @@ TEST(Console, AConsoleThatCannotBeWrittenIsLostAndStaysQuiet) {
   ::close(full);
 }
 
+TEST(Console, AFileConsoleHoldsItsTextUntilReleased) {
+  char name[] = "/tmp/console_test_XXXXXX";
+  const int file = ::mkstemp(name);
+  ASSERT_GE(file, 0);
+  ::unlink(name);
+  Console console(file);
+  console.hold_if_file();
+  console.print("KELVIDOR\n");
+  EXPECT_EQ(::lseek(file, 0, SEEK_END), 0);
+  console.release();
+  console.print("Pass 1\r");
+  char got[64] = {};
+  EXPECT_EQ(::pread(file, got, sizeof got, 0), 16);
+  EXPECT_EQ(std::string(got), "KELVIDOR\nPass 1\r");
+  ::close(file);
+
+  // A pipe is no file: its text is shown at once.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  Console piped(ends[1]);
+  piped.hold_if_file();
+  piped.print("now");
+  EXPECT_EQ(::read(ends[0], got, sizeof got), 3);
+  ::close(ends[0]);
+  ::close(ends[1]);
+}
+
 }  // namespace
 }  // namespace kelvidor

@@ -23,6 +23,10 @@ inline constexpr const char* kOutputIsInput =
 inline constexpr const char* kOutputWrittenTwice =
     "\nOutput file %s would be written twice, as %s and as %s\n";
 inline constexpr const char* kConsoleLost = "kelvidor: console output was lost\n";
+inline constexpr const char* kConsoleIsInput =
+    "kelvidor: standard output would overwrite input file %s\n";
+inline constexpr const char* kConsoleIsOutput =
+    "kelvidor: standard output would be written twice, as the console and as %s (%s)\n";
 
 // Configuration
 inline constexpr const char* kUnableToOpenConfigFile = "\nUnable to open configuration file %s\n";

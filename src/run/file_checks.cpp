@@ -81,6 +81,29 @@ struct Output {
   std::optional<NewFile> new_file;  // for one that does not exist yet
 };
 
+// What the run writes: each document's copy in control-file order, then the listings.
+std::vector<Output> run_outputs(const Options& options,
+                                const std::vector<DocumentLine>& documents) {
+  std::vector<Output> outputs;
+  outputs.reserve(documents.size() + 4);
+  for (const DocumentLine& document : documents) {
+    outputs.push_back({document.output_name, "the copy of " + document.input_name,
+                       messages::kUnableToOpenOutputFile, {}, {}});
+  }
+  const std::string& control = options.control_file;
+  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents",
+                     messages::kUnableToOpenTocFile, {}, {}});
+  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures",
+                     messages::kUnableToOpenFigureListFile, {}, {}});
+  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables",
+                     messages::kUnableToOpenTableListFile, {}, {}});
+  if (options.symbol_listing) {
+    outputs.push_back({*options.symbol_listing, "the symbol listing",
+                       messages::kUnableToOpenSymbolFile, {}, {}});
+  }
+  return outputs;
+}
+
 }  // namespace
 
 bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents) {
@@ -102,23 +125,7 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     add_input(document.input_name, found_documents.back());
   }
 
-  std::vector<Output> outputs;
-  outputs.reserve(documents.size() + 4);
-  for (const DocumentLine& document : documents) {
-    outputs.push_back({document.output_name, "the copy of " + document.input_name,
-                       messages::kUnableToOpenOutputFile, {}, {}});
-  }
-  const std::string& control = options.control_file;
-  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents",
-                     messages::kUnableToOpenTocFile, {}, {}});
-  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures",
-                     messages::kUnableToOpenFigureListFile, {}, {}});
-  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables",
-                     messages::kUnableToOpenTableListFile, {}, {}});
-  if (options.symbol_listing) {
-    outputs.push_back({*options.symbol_listing, "the symbol listing",
-                       messages::kUnableToOpenSymbolFile, {}, {}});
-  }
+  std::vector<Output> outputs = run_outputs(options, documents);
 
   std::unordered_map<std::string, const Output*> output_names;
   std::map<std::pair<dev_t, ino_t>, const Output*> output_ids;
@@ -191,6 +198,36 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (outputs[i].found.exists && !S_ISREG(outputs[i].found.mode)) return false;
   }
   return true;
+}
+
+std::optional<std::string> console_clash(int descriptor, const Options& options,
+                                         const std::vector<DocumentLine>& documents) {
+  struct stat status {};
+  if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    return std::nullopt;
+  }
+  const std::pair<dev_t, ino_t> console{status.st_dev, status.st_ino};
+  // Only a file that exists can be the console; the checks after this one report the
+  // rest with their own messages.
+  const auto is_console = [&](const std::string& name) {
+    struct stat found {};
+    return ::stat(name.c_str(), &found) == 0 &&
+           std::pair<dev_t, ino_t>{found.st_dev, found.st_ino} == console;
+  };
+  for (const std::string* input : {&options.control_file, &options.config_file}) {
+    if (is_console(*input)) return format_message(messages::kConsoleIsInput, input->c_str());
+  }
+  for (const DocumentLine& document : documents) {
+    if (is_console(document.input_name)) {
+      return format_message(messages::kConsoleIsInput, document.input_name.c_str());
+    }
+  }
+  for (const Output& output : run_outputs(options, documents)) {
+    if (is_console(output.name)) {
+      return format_message(messages::kConsoleIsOutput, output.role.c_str(), output.name.c_str());
+    }
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelvidor

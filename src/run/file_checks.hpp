@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "run/command_line.hpp"
@@ -20,5 +22,11 @@ namespace kelvidor {
 // Returns whether every document's copy is a regular file or does not exist yet (no
 // device or pipe, which would show or pass on the bytes in the order they come).
 bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
+
+// The message for a console, open on `descriptor`, that is a regular file the run reads
+// or writes (kelvidor BOOK.CTL >> CH1.DOC), to be shown on standard error; none when
+// the console is no such file.
+std::optional<std::string> console_clash(int descriptor, const Options& options,
+                                         const std::vector<DocumentLine>& documents);
 
 }  // namespace kelvidor

@@ -1,8 +1,10 @@
 // The whole run, wiring the subsystems together in their start-up order. Kept apart
 // from the driver's own pieces (run_driver.cpp) so that those are tested alone.
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "config/config_block.hpp"
 #include "listings/listing_file.hpp"
@@ -24,6 +26,9 @@ int run(int argc, const char* const* argv, Console& console) {
     console.print(*text);
     return 0;
   }
+  // A console that is a file may be one the run reads or writes (kelvidor BOOK.CTL >>
+  // CH1.DOC); what it is to show waits until the checks have shown it is not.
+  console.hold_if_file();
   console.print(messages::kSignOn);
   RunState state(console);
   SymbolTable symbols = init_symbol_table(console);
@@ -34,7 +39,13 @@ int run(int argc, const char* const* argv, Console& console) {
   // that cannot succeed leaves every file as it was.
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
+  if (const std::optional<std::string> clash =
+          console_clash(console.descriptor(), options, documents)) {
+    console.divert_to_error();
+    throw FatalError(*clash);
+  }
   const bool plain_copies = check_run_files(options, documents);
+  console.release();
 
   ListingFile toc;
   ListingFile figures;
