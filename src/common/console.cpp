@@ -23,13 +23,20 @@ void Console::print(std::string_view text) {
 }
 
 void Console::hold_if_file() {
+  if (descriptor_ < 0) return;
   struct stat status {};
-  held_ = descriptor_ >= 0 && ::fstat(descriptor_, &status) == 0 && S_ISREG(status.st_mode);
+  if (::fstat(descriptor_, &status) != 0) {
+    lost_ = true;
+  } else if (S_ISREG(status.st_mode)) {
+    held_ = true;
+    file_.emplace(status.st_dev, status.st_ino);
+  }
 }
 
 void Console::release() {
   if (!held_) return;
   held_ = false;
+  file_.reset();
   const std::string text = std::move(captured_);
   captured_.clear();
   print(text);
@@ -37,6 +44,7 @@ void Console::release() {
 
 void Console::divert_to_error() {
   held_ = false;
+  file_.reset();
   captured_.clear();
   descriptor_ = 2;
 }

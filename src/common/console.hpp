@@ -1,7 +1,11 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kelvidor {
 
@@ -19,12 +23,12 @@ class Console {
   void print(std::string_view text);
   const std::string& captured() const { return captured_; }
 
-  // The descriptor written to; -1 for a capturing console.
-  int descriptor() const { return descriptor_; }
-
   // When the console is a regular file, keeps what is printed back until release()
-  // writes it: the file may turn out to be one the run must not write.
+  // writes it: the file may turn out to be one the run must not write. A console that
+  // cannot even be looked at is lost, as one that cannot be written.
   void hold_if_file();
+  // The device and inode of a console held back by hold_if_file().
+  const std::optional<std::pair<dev_t, ino_t>>& file() const { return file_; }
   void release();
   // Drops what was held back and sends everything from now on to standard error.
   void divert_to_error();
@@ -35,6 +39,7 @@ class Console {
   int descriptor_;
   bool lost_ = false;
   bool held_ = false;
+  std::optional<std::pair<dev_t, ino_t>> file_;
   std::string captured_;  // also what is held back
 };
 

@@ -200,13 +200,9 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
   return true;
 }
 
-std::optional<std::string> console_clash(int descriptor, const Options& options,
+std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
+                                         const Options& options,
                                          const std::vector<DocumentLine>& documents) {
-  struct stat status {};
-  if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-    return std::nullopt;
-  }
-  const std::pair<dev_t, ino_t> console{status.st_dev, status.st_ino};
   // Only a file that exists can be the console; the checks after this one report the
   // rest with their own messages.
   const auto is_console = [&](const std::string& name) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run/command_line.hpp"
@@ -23,10 +26,11 @@ namespace kelvidor {
 // device or pipe, which would show or pass on the bytes in the order they come).
 bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
 
-// The message for a console, open on `descriptor`, that is a regular file the run reads
-// or writes (kelvidor BOOK.CTL >> CH1.DOC), to be shown on standard error; none when
-// the console is no such file.
-std::optional<std::string> console_clash(int descriptor, const Options& options,
+// The message for a console that is the regular file `console` (device and inode)
+// and a file the run reads or writes (kelvidor BOOK.CTL >> CH1.DOC), to be shown on
+// standard error; none when the console is no such file.
+std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
+                                         const Options& options,
                                          const std::vector<DocumentLine>& documents);
 
 }  // namespace kelvidor

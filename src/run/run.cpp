@@ -39,10 +39,11 @@ int run(int argc, const char* const* argv, Console& console) {
   // that cannot succeed leaves every file as it was.
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
-  if (const std::optional<std::string> clash =
-          console_clash(console.descriptor(), options, documents)) {
-    console.divert_to_error();
-    throw FatalError(*clash);
+  if (const auto& file = console.file()) {
+    if (const std::optional<std::string> clash = console_clash(*file, options, documents)) {
+      console.divert_to_error();
+      throw FatalError(*clash);
+    }
   }
   const bool plain_copies = check_run_files(options, documents);
   console.release();
