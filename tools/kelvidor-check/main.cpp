@@ -3,10 +3,13 @@
 // Exit status: 0 no error (with --werror: no warning either), 1 otherwise, 2 usage.
 
 #include <CLI/CLI.hpp>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "book_check.hpp"
+#include "common/console.hpp"
 #include "common/file.hpp"
 #include "report.hpp"
 
@@ -45,8 +48,16 @@ std::vector<Diagnostic> shown(std::vector<Diagnostic> all, const Settings& setti
   return kept;
 }
 
+// A report that cannot be written fails the check; one on standard output says so on
+// standard error, with the system's reason.
 bool write_out(int descriptor, const std::string& text) {
-  return kelvidor::write_to_descriptor(descriptor, text);
+  if (kelvidor::write_to_descriptor(descriptor, text)) return true;
+  if (descriptor == 1) {
+    const std::string reason = std::strerror(errno);
+    (void)kelvidor::write_to_descriptor(
+        2, "kelvidor-check: cannot write standard output: " + reason + "\n");
+  }
+  return false;
 }
 
 // The whole run; main only adds the last word on an exception.
@@ -126,6 +137,9 @@ int check_main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // No document opened may take the number of a closed standard output, and a closed
+  // pipe is a failed write that is reported rather than the end of the program.
+  kelvidor::prepare_standard_descriptors();
   try {
     return check_main(argc, argv);
   } catch (const std::exception& error) {
