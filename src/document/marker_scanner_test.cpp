@@ -14,8 +14,8 @@
 #include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
-#include "support/scratch_folder.hpp"
 #include "support/config_builder.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
@@ -70,8 +70,8 @@ std::string toc_line(const std::string& number, const std::string& text,
 }
 
 // A list-of-figures or list-of-tables line of test_config ("Fig" or "Tab").
-std::string list_line(const std::string& label, const std::string& number,
-                      const std::string& text, const std::string& page_field) {
+std::string list_line(const std::string& label, const std::string& number, const std::string& text,
+                      const std::string& page_field) {
   const std::size_t length = std::min<std::size_t>(text.size(), 46);
   return label + number + std::string(6 - number.size(), ' ') + text.substr(0, length) +
          leader(48 - static_cast<int>(length)) + page_field + "\n";
@@ -184,15 +184,15 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
 // they leave behind.
 struct Transition {
   const char* row;
-  int lead_ins;               // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
-  const char* preset_flags;   // the marker state before the bytes
+  int lead_ins;              // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
+  const char* preset_flags;  // the marker state before the bytes
   std::string input;
   ScanState next_state;
-  std::string output;         // written so far
-  std::string held;           // HeldBytes afterwards
-  int page;                   // page_number afterwards, from 1
+  std::string output;  // written so far
+  std::string held;    // HeldBytes afterwards
+  int page;            // page_number afterwards, from 1
   const char* flags_after;
-  std::string name{};         // symbol_name collected so far
+  std::string name{};  // symbol_name collected so far
 };
 
 TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
@@ -205,8 +205,8 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
       {"text: form feed", 2, "", "\f", ScanText, "\f", "", 2, ""},
       {"text: form feed with top bit", 2, "", "\x8C", ScanText, "\x8C", "", 2, ""},
       {"text: carriage return with top bit", 2, "", "\x8D", ScanText, "\x8D", "", 1, ""},
-      {"text: anything else", 2, "", std::string("x\xE9\x00", 3), ScanText, std::string("x\xE9\x00", 3), "",
-       1, ""},
+      {"text: anything else", 2, "", std::string("x\xE9\x00", 3), ScanText,
+       std::string("x\xE9\x00", 3), "", 1, ""},
       // ScanLeadIn1
       {"lead-in 1: no lead_in_2, command", 1, "", "<#", ScanLevel, "", "<#", 1, "TC"},
       {"lead-in 1: no lead_in_2, no command", 1, "", "<x", ScanText, "<x", "", 1, ""},
@@ -269,7 +269,8 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     MarkerState preset;
     set_flags(preset, row.preset_flags);
     // Every command that starts a name clears what was collected before.
-    for (const char ch : std::string("XYZ")) preset.symbol_name.take(static_cast<unsigned char>(ch));
+    for (const char ch : std::string("XYZ"))
+      preset.symbol_name.take(static_cast<unsigned char>(ch));
 
     const Driven driven = drive(row.input, preset);
     EXPECT_EQ(driven.state, row.next_state);
@@ -282,7 +283,6 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     }
   }
 }
-
 
 TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
   name_document("");
@@ -436,8 +436,7 @@ TEST_F(MarkerScannerTest, ChapterHeadingRestartsPagesAndCaptionsWithinChapters) 
   config_.figures_by_chapter = 1;
   config_.table_number_suffix = '.';
   config_.toc_depth = 0;
-  const std::string input =
-      "\f\f<>F a\n<>T b\n<>#1 One\n\f<>F c\n<>F d\n<>T e\n<>#1 Two\n<>F f\n";
+  const std::string input = "\f\f<>F a\n<>T b\n<>#1 One\n\f<>F c\n<>F d\n<>T e\n<>#1 Two\n<>F f\n";
   const std::string output =
       "\f\f<i>Fig : a</i>\n<b><i>Tab 1. b</b></i>\n<b>1. One</b>\n\f<i>Fig 1-1: c</i>\n"
       "<i>Fig 1-2: d</i>\n<b><i>Tab 2. e</b></i>\n<b>2. Two</b>\n<i>Fig 2-1: f</i>\n";
@@ -523,12 +522,25 @@ TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
        "\xD0\x9A\xD0\xBE\xD1\x81\xD0\xBC\xD0\xBE\xD0\xBD\xD0\xB0\xD0\xB2\xD1\x82 "
        "\xD0\x90.\xD0\x93\xD0\xB0\xD0\xB3\xD0\xB0\xD1\x80\xD0\xB8\xD0\xBD\n",
        cosmonaut},
-      {"top-bit line ends", '<', '>', "<>#1 A\x8D\x8A" "B\n", "<b>1. A</b>\x8D\x8A" "B\n",
-       "<b>1. A\x8D\x8A" "B</b>\n"},
-      {"top-bit lead-in and command", '<', '>', "\xBC>#1 A\n<\xBE#1 B\n<>\xA3" "1 C\n",
-       "<b>1. A</b>\n<b>2. B</b>\n<b>3. C</b>\n", "\xBC>#1 A\n<\xBE#1 B\n<>\xA3" "1 C\n"},
-      {"top-bit level digit and name", '<', '>', "<>#\xB1 A\n<>#1N\xC1" "ME x\n",
-       "<b>1. A</b>\n<b>2. x</b>\n", "<>#\xB1 A\n<b>1.\xC1" "ME x</b>\n"},
+      {"top-bit line ends", '<', '>',
+       "<>#1 A\x8D\x8A"
+       "B\n",
+       "<b>1. A</b>\x8D\x8A"
+       "B\n",
+       "<b>1. A\x8D\x8A"
+       "B</b>\n"},
+      {"top-bit lead-in and command", '<', '>',
+       "\xBC>#1 A\n<\xBE#1 B\n<>\xA3"
+       "1 C\n",
+       "<b>1. A</b>\n<b>2. B</b>\n<b>3. C</b>\n",
+       "\xBC>#1 A\n<\xBE#1 B\n<>\xA3"
+       "1 C\n"},
+      {"top-bit level digit and name", '<', '>',
+       "<>#\xB1 A\n<>#1N\xC1"
+       "ME x\n",
+       "<b>1. A</b>\n<b>2. x</b>\n",
+       "<>#\xB1 A\n<b>1.\xC1"
+       "ME x</b>\n"},
       {"configured lead-in of 0x80 or above", 0xBC, 0, "\xBC#1 A\n\x3C#1 B\n",
        "\xBC#1 A\n\x3C#1 B\n", "\xBC#1 A\n\x3C#1 B\n"},
   };
@@ -569,8 +581,8 @@ TEST_F(MarkerScannerTest, NamesAreDefinedAfterHeadingsAndCaptionsAndReferenced) 
   // Twelve letters keep ten; ten and a "-" end there; either way the "-" is text.
   EXPECT_NE(symbols_->find_symbol("ABCDEFGHIJ"), nullptr);
   EXPECT_EQ(symbols_->size(), 4u);
-  EXPECT_EQ(console_.captured(), format_message(messages::kSymbolPreviouslyDefined,
-                                                "ABCDEFGHIJ", state_.input_file_name.c_str()));
+  EXPECT_EQ(console_.captured(), format_message(messages::kSymbolPreviouslyDefined, "ABCDEFGHIJ",
+                                                state_.input_file_name.c_str()));
   EXPECT_EQ(state_.current_record().status, 0);
   // The names straight after the markers are missing from the captured texts too.
   EXPECT_EQ(toc_.bytes, toc_line("1.", " One", "  1") + toc_line("1.1.", " Two", "  1") +
@@ -624,9 +636,9 @@ TEST_F(MarkerScannerTest, MarkersAcrossTheBlockBoundary) {
 
 // The bulk copy of text runs must give exactly what the handlers give byte by byte.
 TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
-  const char* const pieces[] = {"<",  ">",  "!",  "#",   "*",    "?",   "P", "p",    "F",
-                                "t",  "@",  "1",  "3",   "0",    " ",   "\xA0", "\r", "\n",
-                                "\f", "\x8C", "\xBC", "-",  "_", "ab", "Zq", "\xC1", "text "};
+  const char* const pieces[] = {"<",  ">",    "!",    "#", "*", "?",  "P",    "p",    "F",
+                                "t",  "@",    "1",    "3", "0", " ",  "\xA0", "\r",   "\n",
+                                "\f", "\x8C", "\xBC", "-", "_", "ab", "Zq",   "\xC1", "text "};
   std::mt19937 random(5);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same documents every run
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
@@ -654,8 +666,13 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
       tables_.bytes.clear();
       listings_.toc_lines = listings_.figure_list_lines = listings_.table_list_lines = 99;
       const std::string output = bulk ? process(input) : process_bytewise(input);
-      return Result{output,        toc_.bytes,       figures_.bytes, tables_.bytes,
-                    console_.captured(), state_.numbering.page_number, state_.numbering.level_counters};
+      return Result{output,
+                    toc_.bytes,
+                    figures_.bytes,
+                    tables_.bytes,
+                    console_.captured(),
+                    state_.numbering.page_number,
+                    state_.numbering.level_counters};
     };
     const Result bulk = run(true);
     const Result bytewise = run(false);
@@ -697,31 +714,42 @@ class RecordingObserver final : public ScanObserver {
 };
 
 TEST_F(MarkerScannerTest, ObserverHearsEveryMarkerAtItsOffsetAndMemoryInputWritesNothing) {
-  const std::string document =
-      "<>#1intro Head\n<>?intro <> x<>  y<>Ffig Cap\n<>@<>Pnone.<>#x<> ";
+  const std::string document = "<>#1intro Head\n<>?intro <> x<>  y<>Ffig Cap\n<>@<>Pnone.<>#x<> ";
   name_document("");
   std::filesystem::remove(path("IN.DOC"));
   RecordingObserver observer;
   MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
   scanner.set_observer(&observer);
-  streams_.open_memory_input(std::span(reinterpret_cast<const unsigned char*>(document.data()),
-                                       document.size()));
+  streams_.open_memory_input(
+      std::span(reinterpret_cast<const unsigned char*>(document.data()), document.size()));
   scanner.scan_open_document();
   streams_.close_document_streams();
   EXPECT_EQ(observer.calls,
             (std::vector<std::string>{
-                "started 0", "heading 3 1", "defined 9 INTRO", "closed 14",
-                "started 15", "command 17 ?", "referenced 23 INTRO",
-                "started 24", "refused 27 2", "started 28", "refused 32 2",
-                "started 33", "command 35 F", "defined 39 FIG", "closed 43",
-                "started 44", "command 46 @", "started 47", "command 49 P",
-                "referenced 54 NONE", "started 55", "refused 58 3", "started 59",
-                "refused 62 2"}));
+                "started 0",    "heading 3 1",    "defined 9 INTRO",     "closed 14",
+                "started 15",   "command 17 ?",   "referenced 23 INTRO", "started 24",
+                "refused 27 2", "started 28",     "refused 32 2",        "started 33",
+                "command 35 F", "defined 39 FIG", "closed 43",           "started 44",
+                "command 46 @", "started 47",     "command 49 P",        "referenced 54 NONE",
+                "started 55",   "refused 58 3",   "started 59",          "refused 62 2"}));
   EXPECT_EQ(streams_.input_offset(), document.size());
   EXPECT_FALSE(std::filesystem::exists(path("IN.APN")));
   // The run went on as without an observer: the listings got their entries.
   EXPECT_NE(toc_.bytes.find("Head"), std::string::npos);
   EXPECT_NE(figures_.bytes.find("Cap"), std::string::npos);
+}
+
+TEST_F(MarkerScannerTest, ALoneLeadInIsTextAtOnceAndNoMarkerToTheObserver) {
+  name_document("a<b <<>@ <");
+  RecordingObserver observer;
+  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  scanner.set_observer(&observer);
+  scanner.process_document();
+  // "<b" is text; "<<" starts a marker and again at the second "<"; the last "<",
+  // at the end, begins a marker that the end refuses.
+  EXPECT_EQ(observer.calls, (std::vector<std::string>{"started 4", "started 5", "command 7 @",
+                                                      "started 9", "refused 10 1"}));
+  EXPECT_EQ(read("IN.APN"), "a<b <0 <");
 }
 
 TEST_F(MarkerScannerTest, OffsetsCountTheBlocksReadBefore) {
