@@ -14,6 +14,7 @@ status is 1 when any book disagreed.
 from __future__ import annotations
 
 import argparse
+import multiprocessing
 import os
 import random
 import shutil
@@ -51,38 +52,42 @@ class Runner:
             with open(cfg_path, "rb") as compiled:
                 data = bytearray(compiled.read())
             for offset, patch in settings.patches:
-                data[offset:offset + len(patch)] = patch
+                if patch == b"TRUNCATE":
+                    del data[offset:]
+                else:
+                    data[offset:offset + len(patch)] = patch
             self.config_cache[key] = bytes(data)
         return self.config_cache[key]
 
     def input_files(self, book: generate.Book) -> dict:
-        files = {"VRX.CFG": self.compile_settings(book.settings),
-                 "BOOK.CTL": book.control_bytes()}
+        files = {book.config_name: self.compile_settings(book.settings),
+                 book.control_name: book.control_bytes()}
         for name in book.documents:
             files[name] = book.document_bytes(name)
         return files
 
     def run_real(self, files: dict, args: list) -> tuple:
-        folder = tempfile.mkdtemp(dir=self.scratch)
+        # Names go to the file system as the bytes the model sees (Latin-1 in Python).
+        folder = tempfile.mkdtemp(dir=self.scratch).encode()
         try:
             for name, data in files.items():
-                with open(os.path.join(folder, name), "wb") as out:
+                with open(os.path.join(folder, name.encode("latin-1")), "wb") as out:
                     out.write(data)
             done = subprocess.run([self.kelvidor, *args], cwd=folder, capture_output=True,
-                                  timeout=60, check=False)
+                                  timeout=120, check=False)
             written = {}
             for name in os.listdir(folder):
                 with open(os.path.join(folder, name), "rb") as written_file:
                     data = written_file.read()
-                if files.get(name) != data:
-                    written[name.encode("latin-1")] = data
+                if files.get(name.decode("latin-1")) != data:
+                    written[name] = data
             return done.stdout, done.stderr, done.returncode, written
         finally:
             shutil.rmtree(folder)
 
     def differences(self, book: generate.Book) -> list:
         files = self.input_files(book)
-        args = [b"BOOK.CTL", *book.args]
+        args = book.args
         model = kelvidor_model.run_model(args, files, self.version)
         found = []
         for extra in ([b"1/J"], []):
@@ -101,38 +106,49 @@ class Runner:
         return found
 
 
+def shrink_list(items: list, still_fails) -> list:
+    """Takes away runs of items, halving the run, while still_fails holds."""
+    size = max(len(items) // 2, 1)
+    while True:
+        i = 0
+        while i < len(items):
+            trial = items[:i] + items[i + size:]
+            if still_fails(trial):
+                items = trial
+            else:
+                i += size
+        if size == 1:
+            return items
+        size //= 2
+
+
 def shrink(runner: Runner, book: generate.Book) -> generate.Book:
     """Takes pieces away while the book still disagrees with the model."""
-    changed = True
-    while changed:
-        changed = False
+    def trying(setter):
+        def still_fails(trial):
+            saved = setter(trial)
+            if runner.differences(book):
+                return True
+            setter(saved)
+            return False
+        return still_fails
+
+    for _ in range(2):
         for name in list(book.documents):
-            pieces = book.documents[name]
-            i = 0
-            while i < len(pieces):
-                trial = pieces[:i] + pieces[i + 1:]
-                book.documents[name] = trial
-                if runner.differences(book):
-                    pieces = trial
-                    changed = True
-                else:
-                    book.documents[name] = pieces
-                    i += 1
-        for i in range(len(book.control)):
-            trial = book.control[:i] + book.control[i + 1:]
-            saved = book.control
-            book.control = trial
-            if runner.differences(book):
-                changed = True
-                break
-            book.control = saved
-        for i in range(len(book.args)):
-            saved = book.args
-            book.args = book.args[:i] + book.args[i + 1:]
-            if runner.differences(book):
-                changed = True
-                break
-            book.args = saved
+            def set_document(pieces, name=name):
+                saved, book.documents[name] = book.documents[name], pieces
+                return saved
+            book.documents[name] = shrink_list(book.documents[name], trying(set_document))
+
+        def set_control(pieces):
+            saved, book.control = book.control, pieces
+            return saved
+        book.control = shrink_list(book.control, trying(set_control))
+
+        def set_options(options):
+            saved, book.args = book.args, book.args[:1] + options
+            return saved[1:]
+        book.args = book.args[:1] + shrink_list(book.args[1:], trying(set_options))
     return book
 
 
@@ -141,7 +157,7 @@ def show(book: generate.Book, found: list) -> str:
     if book.settings.patches:
         lines.append("patches: %r" % book.settings.patches)
     lines.append("args: %r" % book.args)
-    lines.append("BOOK.CTL: %r" % book.control_bytes())
+    lines.append("%s: %r" % (book.control_name, book.control_bytes()))
     for name in book.documents:
         lines.append("%s: %r" % (name, book.document_bytes(name)))
     for label, what, want, got in found[:6]:
@@ -163,12 +179,25 @@ def keep(folder: str, seed: int, runner: Runner, book: generate.Book) -> None:
     target = os.path.join(folder, "book-%d" % seed)
     os.makedirs(target, exist_ok=True)
     for name, data in runner.input_files(book).items():
-        with open(os.path.join(target, name), "wb") as out:
+        with open(os.path.join(target.encode(), name.encode("latin-1")), "wb") as out:
             out.write(data)
     with open(os.path.join(target, "settings.toml"), "w", encoding="utf-8") as out:
         out.write(book.settings.toml)
     with open(os.path.join(target, "args"), "wb") as out:
-        out.write(b"\n".join([b"BOOK.CTL", *book.args]) + b"\n")
+        out.write(b"\n".join(book.args) + b"\n")
+
+
+_worker_runner = None
+
+
+def _start_worker(kelvidor: str, cfg: str, version: str, scratch: str) -> None:
+    global _worker_runner  # pylint: disable=global-statement
+    _worker_runner = Runner(kelvidor, cfg, version, tempfile.mkdtemp(dir=scratch))
+
+
+def _compare(seed: int) -> tuple:
+    book = generate.random_book(random.Random(seed))
+    return seed, bool(_worker_runner.differences(book))
 
 
 def main() -> int:
@@ -178,34 +207,34 @@ def main() -> int:
     parser.add_argument("version")
     parser.add_argument("--books", type=int, default=200)
     parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=1)
     parser.add_argument("--shrink", action="store_true")
     parser.add_argument("--keep")
     parser.add_argument("--max-failures", type=int, default=3)
     options = parser.parse_args()
     scratch = tempfile.mkdtemp(prefix="kelvidor-model-")
-    failures = 0
+    programs = (os.path.abspath(options.kelvidor), os.path.abspath(options.kelvidor_cfg),
+                options.version)
+    seeds = range(options.seed, options.seed + options.books)
     try:
-        runner = Runner(os.path.abspath(options.kelvidor), os.path.abspath(options.kelvidor_cfg),
-                        options.version, scratch)
-        for seed in range(options.seed, options.seed + options.books):
+        with multiprocessing.Pool(options.jobs, _start_worker, (*programs, scratch)) as pool:
+            failing = [seed for seed, failed in pool.imap(_compare, seeds, chunksize=8)
+                       if failed]
+        runner = Runner(*programs, scratch)
+        for seed in failing[:options.max_failures]:
             book = generate.random_book(random.Random(seed))
-            found = runner.differences(book)
-            if not found:
-                continue
-            failures += 1
             if options.shrink:
                 book = shrink(runner, book)
-                found = runner.differences(book)
+            found = runner.differences(book)
             print("=== book %d disagrees with the model\n%s\n" % (seed, show(book, found)))
             if options.keep:
                 keep(options.keep, seed, runner, book)
-            if failures >= options.max_failures:
-                break
     finally:
         shutil.rmtree(scratch)
-    print("%d books compared from seed %d, %d disagreed" % (
-        seed - options.seed + 1, options.seed, failures))
-    return 1 if failures else 0
+    print("%d books compared from seed %d, %d disagreed%s" % (
+        len(seeds), options.seed, len(failing),
+        ": " + " ".join(map(str, failing[:20])) if failing else ""))
+    return 1 if failing else 0
 
 
 if __name__ == "__main__":

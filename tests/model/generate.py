@@ -39,7 +39,9 @@ class Book:
     settings: Settings
     control: list          # control file pieces (bytes)
     documents: dict        # file name (str) -> list of pieces (bytes)
-    args: list             # arguments after the control file name (bytes)
+    args: list             # the whole command line after the program's name (bytes)
+    control_name: str = "BOOK.CTL"
+    config_name: str = "VRX.CFG"
 
     def control_bytes(self) -> bytes:
         return b"".join(self.control)
@@ -53,6 +55,8 @@ LEAD_INS = [
     (b"%", b"", b""), (b"@", b"@", b""), (b"<", b"<", b"!"), (b"\x0c", b"", b""),
     (b"#", b"", b""), (b"^", b"^", b""), (b".", b" ", b""), (b"P", b"", b""),
     (b"\n", b"", b""), (b"\xae", b"", b""), (b"?", b"?", b"?"), (b"a", b"b", b"c"),
+    (b" ", b"", b""), (b"\r", b"\n", b""), (b".", b"\x0c", b""), (b"-", b"-", b"\r"),
+    (b".", b"\xae", b""), (b"_", b"", b""), (b"1", b"", b""),
 ]
 
 CODES = b"ABUIbuxZ"
@@ -144,8 +148,47 @@ def random_settings(rng: random.Random) -> Settings:
         for offset in (768, 770, 772, 774, 776):
             if rng.random() < 0.5:
                 patches.append((offset, struct.pack("<h", rng.choice([2, -1, 256]))))
+    if rng.random() < 0.1:
+        patches += raw_patches(rng)
     lead = lead_in[0] + (lead_in[1] + (lead_in[2] if lead_in[1] else b"") if lead_in[1] else b"")
     return Settings(lead, "\n".join(lines) + "\n", patches)
+
+
+def raw_patches(rng: random.Random) -> list:
+    """Files that kelvidor-cfg never writes, but kelvidor must still read exactly."""
+    patches = []
+    r = rng.random()
+    if r < 0.4:
+        # An attribute table with repeated codes, codes that are no letters, an entry
+        # after a code 0, and sequences that fill their fields with no 0 byte.
+        table = bytearray()
+        for _ in range(15):
+            code = rng.choice(b"AABb1#\x00\xc1")
+            table += bytes([code]) + bytes(rng.choice(b"<>[]x") for _ in range(10))
+            table += bytes(rng.choice(b"<>{}y") for _ in range(11))
+        patches.append((2, bytes(table)))
+        for offset in [332 + 16 * i for i in range(9)] + [476 + 16 * i for i in range(9)] + [
+                620, 636, 652, 668, 684]:
+            codes = bytes(rng.choice(b"AABbb") for _ in range(rng.randint(0, 6)))
+            if rng.random() < 0.02:
+                codes = bytes([rng.choice(b"1#\xc1C")])
+            patches.append((offset + 10, codes.ljust(6, b"\x00")))
+    elif r < 0.6:
+        # Texts that fill their whole field.
+        for offset, size in ((808, 81), (889, 81), (970, 81), (1051, 26), (1077, 26), (1103, 3)):
+            if rng.random() < 0.5:
+                patches.append((offset, bytes(rng.choice(b"abc.- ") for _ in range(size))))
+    elif r < 0.75:
+        # A third lead-in character after an empty second one is never read.
+        patches.append((1107, b"\x00" + bytes([rng.choice(b".#x")])))
+    elif r < 0.85:
+        # No lead-in character at all: the byte 0 starts a marker.
+        patches.append((1106, b"\x00"))
+    elif r < 0.93:
+        patches.append((1110 + rng.randrange(22), bytes([rng.randrange(256)])))
+    else:
+        patches.append((1136 - rng.randint(1, 40), b"TRUNCATE"))
+    return patches
 
 
 NAMES = [b"intro", b"Intro", b"sec1", b"Fig-A", b"tab_2", b"a", b"chapter_one_a",
@@ -192,7 +235,10 @@ def marker(rng: random.Random, lead: bytes, names: list) -> bytes:
 
 def random_document(rng: random.Random, lead: bytes, names: list) -> list:
     pieces = []
-    for _ in range(rng.randint(0, 40)):
+    # Now and then a long document, so that markers fall across the blocks in which
+    # documents are read, searched and written.
+    count = rng.randint(0, 40) if rng.random() < 0.93 else rng.randint(500, 6000)
+    for _ in range(count):
         r = rng.random()
         if r < 0.3:
             pieces.append(marker(rng, lead, names))
@@ -201,7 +247,9 @@ def random_document(rng: random.Random, lead: bytes, names: list) -> list:
         elif r < 0.8:
             pieces.append(line_end(rng))
         elif r < 0.86:
-            pieces.append(b"\x0c" * rng.randint(1, 3))
+            # Once in a while enough form feeds to take the page number past 32767.
+            pieces.append(b"\x0c" * (rng.randint(1, 3) if rng.random() < 0.995 else
+                                     rng.randint(32760, 32770)))
         elif r < 0.92:
             pieces.append(bytes(rng.randrange(256) for _ in range(rng.randint(1, 6))))
         elif r < 0.95:
@@ -215,7 +263,8 @@ def random_document(rng: random.Random, lead: bytes, names: list) -> list:
     return pieces
 
 
-DOCUMENT_NAMES = ["D1.DOC", "d2", "D3.TXT", "Chap4.doc", "d5.x.y", "six"]
+DOCUMENT_NAMES = ["D1.DOC", "d2", "D3.TXT", "Chap4.doc", "d5.x.y", "six", "seven ",
+                  "my doc.txt", "nine.a b", "ten\tx", "L" * 150 + ".DOC", "\xe9t\xe9"]
 
 
 def random_book(rng: random.Random) -> Book:
@@ -223,10 +272,10 @@ def random_book(rng: random.Random) -> Book:
     names = rng.sample(NAMES, rng.randint(1, 8))
     documents = {}
     control = []
-    count = rng.randint(0, 5) if rng.random() < 0.95 else 0
-    for name in DOCUMENT_NAMES[:count]:
+    count = rng.randint(0, 5) if rng.random() < 0.9 else rng.randint(0, len(DOCUMENT_NAMES))
+    for name in rng.sample(DOCUMENT_NAMES, count):
         documents[name] = random_document(rng, settings.lead_in, names)
-        control.append(rng.choice([b"", b"", b"  ", b"\t", b"\x0b\x0c"]) + name.encode())
+        control.append(rng.choice([b"", b"", b"  ", b"\t", b"\x0b\x0c"]) + name.encode("latin-1"))
         control.append(rng.choice([b"\n", b"\n", b"\r\n"]))
         if rng.random() < 0.2:
             control.append(rng.choice([b"\n", b"\r\n"]))
@@ -240,12 +289,24 @@ def random_book(rng: random.Random) -> Book:
     elif r < 0.29:
         control.append(b"MISSING.DOC\n")
     elif r < 0.30 and documents:
-        control.append(rng.choice(list(documents)).encode() + b"\n")
-    args = []
+        control.append(rng.choice(list(documents)).encode("latin-1") + b"\n")
+    elif r < 0.32:
+        # A document whose copy or name is another file of the run.
+        name = rng.choice(["BOOK.TOC", "x.APN", "SYMS.LST", "VRX.CFG", "BOOK.CTL"])
+        if name not in ("VRX.CFG", "BOOK.CTL"):
+            documents[name] = [b"text\n"]
+        control.append(name.encode() + b"\n")
+    control_name = rng.choice(["BOOK.CTL", "BOOK.CTL", "book.ctl", "BOOK", "a.b.c"])
+    config_name = rng.choice(["VRX.CFG", "VRX.CFG", "VRX.CFG", "my.cfg"])
+    args = [control_name.encode("latin-1")]
+    if config_name != "VRX.CFG":
+        args.append(config_name.encode() + rng.choice([b"/C", b"/c"]))
     if rng.random() < 0.4:
-        args.append(b"SYMS.LST/O")
+        args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o"]))
     if rng.random() < 0.25:
         args.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
     if rng.random() < 0.05:
         args.append(b"anything/s")
-    return Book(settings, control, documents, args)
+    if rng.random() < 0.1:
+        args.append(rng.choice([b"2/J", b"3/j", b"16/J"]))
+    return Book(settings, control, documents, args, control_name, config_name)
