@@ -290,19 +290,26 @@ def random_book(rng: random.Random) -> Book:
         control.append(b"MISSING.DOC\n")
     elif r < 0.30 and documents:
         control.append(rng.choice(list(documents)).encode("latin-1") + b"\n")
-    elif r < 0.32:
+    elif r < 0.31:
+        # Lines that name no document, and a name with a carriage return inside.
+        line = rng.choice([b" \r\n", b"\rX\n", b"X\rY\n", b"\x0b\n"])
+        if line == b"X\rY\n":
+            documents["X\rY"] = [b"..#1 x\n"]
+        control.append(line)
+    elif r < 0.33:
         # A document whose copy or name is another file of the run.
         name = rng.choice(["BOOK.TOC", "x.APN", "SYMS.LST", "VRX.CFG", "BOOK.CTL"])
         if name not in ("VRX.CFG", "BOOK.CTL"):
             documents[name] = [b"text\n"]
         control.append(name.encode() + b"\n")
-    control_name = rng.choice(["BOOK.CTL", "BOOK.CTL", "book.ctl", "BOOK", "a.b.c"])
+    control_name = rng.choice(["BOOK.CTL", "BOOK.CTL", "book.ctl", "BOOK", "a.b.c", "x.TOC"])
     config_name = rng.choice(["VRX.CFG", "VRX.CFG", "VRX.CFG", "my.cfg"])
     args = [control_name.encode("latin-1")]
     if config_name != "VRX.CFG":
         args.append(config_name.encode() + rng.choice([b"/C", b"/c"]))
     if rng.random() < 0.4:
-        args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o"]))
+        args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o", b"syms.lst/o", b"syms.lst/o",
+                                b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O"]))
     if rng.random() < 0.25:
         args.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
     if rng.random() < 0.05:
