@@ -56,7 +56,8 @@ LEAD_INS = [
     (b"#", b"", b""), (b"^", b"^", b""), (b".", b" ", b""), (b"P", b"", b""),
     (b"\n", b"", b""), (b"\xae", b"", b""), (b"?", b"?", b"?"), (b"a", b"b", b"c"),
     (b" ", b"", b""), (b"\r", b"\n", b""), (b".", b"\x0c", b""), (b"-", b"-", b"\r"),
-    (b".", b"\xae", b""), (b"_", b"", b""), (b"1", b"", b""),
+    (b".", b"\xae", b""), (b"_", b"", b""), (b"1", b"", b""), (b"\x8c", b"", b""),
+    (b".", b".", b"\x0c"), (b"\x0c", b"\x0c", b""), (b"\x7f", b"", b""),
 ]
 
 CODES = b"ABUIbuxZ"
@@ -68,7 +69,7 @@ def random_sequence(rng: random.Random, limit: int) -> bytes:
         return b""
     if choice < 0.4:
         return b"\x1b[" + str(rng.randint(0, 99)).encode() + b"m"
-    return bytes(rng.choice(b"<>/biu[]{}*=-~\x01\x7f\xe9") for _ in range(rng.randint(1, limit)))
+    return bytes(rng.choice(b"<>/biu[]{}*=-~%s\x01\x7f\xe9") for _ in range(rng.randint(1, limit)))
 
 
 def random_code_set(rng: random.Random, codes: list) -> bytes:
@@ -264,7 +265,8 @@ def random_document(rng: random.Random, lead: bytes, names: list) -> list:
 
 
 DOCUMENT_NAMES = ["D1.DOC", "d2", "D3.TXT", "Chap4.doc", "d5.x.y", "six", "seven ",
-                  "my doc.txt", "nine.a b", "ten\tx", "L" * 150 + ".DOC", "\xe9t\xe9"]
+                  "my doc.txt", "nine.a b", "ten\tx", "L" * 150 + ".DOC", "\xe9t\xe9",
+                  "p%s%n.doc"]
 
 
 def random_book(rng: random.Random) -> Book:
@@ -302,14 +304,15 @@ def random_book(rng: random.Random) -> Book:
         if name not in ("VRX.CFG", "BOOK.CTL"):
             documents[name] = [b"text\n"]
         control.append(name.encode() + b"\n")
-    control_name = rng.choice(["BOOK.CTL", "BOOK.CTL", "book.ctl", "BOOK", "a.b.c", "x.TOC"])
+    control_name = rng.choice(["BOOK.CTL", "BOOK.CTL", "book.ctl", "BOOK", "a.b.c", "x.TOC",
+                               "%s%n"])
     config_name = rng.choice(["VRX.CFG", "VRX.CFG", "VRX.CFG", "my.cfg"])
     args = [control_name.encode("latin-1")]
     if config_name != "VRX.CFG":
         args.append(config_name.encode() + rng.choice([b"/C", b"/c"]))
     if rng.random() < 0.4:
         args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o", b"syms.lst/o", b"syms.lst/o",
-                                b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O"]))
+                                b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O", b"/O"]))
     if rng.random() < 0.25:
         args.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
     if rng.random() < 0.05:

@@ -736,7 +736,8 @@ def parse_arguments(args: list):
                     raise Fatal(b"Invalid command line format\n")
                 utf8 = True
             elif letter == "J":
-                if not value.isdigit() or int(value) < 1:
+                # A count of threads that does not fit 32 bits is refused as well.
+                if not value.isdigit() or not 1 <= int(value) < 1 << 32:
                     raise Fatal(b"Invalid command line format\n")
             elif letter == "S":
                 s_values += 1
@@ -820,3 +821,6 @@ def check_outputs(control: bytes, config_name: bytes, symbols_name, names: list,
     for name in names:
         if name.decode("latin-1") not in files:
             raise Fatal(b"\nUnable to open input file " + name + b"\n")
+    # An output that cannot be created is found before anything is written too.
+    if symbols_name == b"":
+        raise Fatal(b"\nUnable to open output symbol file \n")
