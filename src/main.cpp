@@ -1,3 +1,6 @@
+#include <exception>
+#include <new>
+
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
 #include "common/file.hpp"
@@ -12,6 +15,12 @@ int main(int argc, char** argv) {
     status = kelvidor::run(argc, argv, console);
   } catch (const kelvidor::FatalError& error) {
     console.print(error.what());
+  } catch (const std::bad_alloc&) {
+    // An endless control file (/dev/zero) or a book larger than memory.
+    console.print(kelvidor::messages::kInsufficientMemory);
+  } catch (const std::exception& error) {
+    // What the system refused otherwise ends the run with its reason, not a crash.
+    console.print(kelvidor::format_message(kelvidor::messages::kSystemError, error.what()));
   }
   // A run that ended before its checks still shows what it held back.
   console.release();

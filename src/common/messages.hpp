@@ -55,6 +55,7 @@ inline constexpr const char* kTooLargeForAlpha =
 // Symbols
 inline constexpr const char* kRoomForSymbols = "Room for %d symbol table entries\n\n";
 inline constexpr const char* kInsufficientMemory = "\nInsufficient memory for program execution\n";
+inline constexpr const char* kSystemError = "\nUnable to continue: %s\n";
 inline constexpr const char* kSymbolPreviouslyDefined =
     "\nSymbol %s in file %s was previously defined\n";
 inline constexpr const char* kNoRoomForSymbol = "\nNo room for symbol %s in file %s\n";

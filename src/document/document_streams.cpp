@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <semaphore>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -95,7 +96,13 @@ void DocumentStreams::open_document_streams() {
   if (mode_ == Mode::ScanOnly) return;
   output_ = File::create(state_.output_file_name,
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
-  if (mode_ == Mode::CopyBehind) writer_ = std::make_unique<Writer>(output_, out_size_);
+  if (mode_ == Mode::CopyBehind) {
+    try {
+      writer_ = std::make_unique<Writer>(output_, out_size_);
+    } catch (const std::system_error&) {
+      // No thread to spare (a limit on processes): this copy writes its blocks itself.
+    }
+  }
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {

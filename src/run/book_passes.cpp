@@ -10,6 +10,7 @@
 #include <functional>
 #include <mutex>
 #include <shared_mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -78,6 +79,18 @@ Written write_copy(const DocumentLine& document, const Numbering& start, const F
   return result;
 }
 
+// Starts a thread into the pool; false when the system starts no more (a limit on
+// processes), and the copies then share the threads that did start.
+template <typename Work>
+bool start_thread(std::vector<std::jthread>& pool, Work&& work) {
+  try {
+    pool.emplace_back(std::forward<Work>(work));
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& documents,
@@ -137,9 +150,12 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     state.pass_number = 2;
   };
 
-  if (threads <= 1) {
+  auto one_after_the_other = [&] {
     scan_pass([](std::size_t) {});
     for (std::size_t k = 0; k < count; ++k) show(k, write(k));
+  };
+  if (threads <= 1) {
+    one_after_the_other();
     return;
   }
 
@@ -179,7 +195,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     std::vector<std::jthread> pool;
     pool.reserve(copies_at_once);
     for (std::size_t t = 0; t < copies_at_once; ++t) {
-      pool.emplace_back([&] {
+      const bool started = start_thread(pool, [&] {
         for (;;) {
           std::size_t k = 0;
           {
@@ -202,6 +218,12 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
           finished.notify_all();
         }
       });
+      if (!started) break;
+    }
+    if (pool.empty()) {
+      book.symbols.share(nullptr);
+      one_after_the_other();
+      return;
     }
 
     try {
