@@ -71,16 +71,21 @@ class Runner:
         folder = tempfile.mkdtemp(dir=self.scratch).encode()
         try:
             for name, data in files.items():
-                with open(os.path.join(folder, name.encode("latin-1")), "wb") as out:
+                path = os.path.join(folder, name.encode("latin-1"))
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "wb") as out:
                     out.write(data)
             done = subprocess.run([self.kelvidor, *args], cwd=folder, capture_output=True,
                                   timeout=120, check=False)
             written = {}
-            for name in os.listdir(folder):
-                with open(os.path.join(folder, name), "rb") as written_file:
-                    data = written_file.read()
-                if files.get(name.decode("latin-1")) != data:
-                    written[name] = data
+            for top, _, names in os.walk(folder):
+                for name in names:
+                    path = os.path.join(top, name)
+                    with open(path, "rb") as written_file:
+                        data = written_file.read()
+                    relative = os.path.relpath(path, folder)
+                    if files.get(relative.decode("latin-1")) != data:
+                        written[relative] = data
             return done.stdout, done.stderr, done.returncode, written
         finally:
             shutil.rmtree(folder)
@@ -89,6 +94,7 @@ class Runner:
         files = self.input_files(book)
         args = book.args
         model = kelvidor_model.run_model(args, files, self.version)
+        model_files = {kelvidor_model.plain_name(name): data for name, data in model.files.items()}
         found = []
         for extra in ([b"1/J"], []):
             stdout, stderr, status, written = self.run_real(files, args + extra)
@@ -99,8 +105,8 @@ class Runner:
                 found.append((label, "stderr", b"", stderr))
             if status != model.status:
                 found.append((label, "status", str(model.status).encode(), str(status).encode()))
-            for name in sorted(set(written) | set(model.files)):
-                want, got = model.files.get(name), written.get(name)
+            for name in sorted(set(written) | set(model_files)):
+                want, got = model_files.get(name), written.get(name)
                 if want != got:
                     found.append((label, name.decode("latin-1"), want, got))
         return found
@@ -179,7 +185,9 @@ def keep(folder: str, seed: int, runner: Runner, book: generate.Book) -> None:
     target = os.path.join(folder, "book-%d" % seed)
     os.makedirs(target, exist_ok=True)
     for name, data in runner.input_files(book).items():
-        with open(os.path.join(target.encode(), name.encode("latin-1")), "wb") as out:
+        path = os.path.join(target.encode(), name.encode("latin-1"))
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as out:
             out.write(data)
     with open(os.path.join(target, "settings.toml"), "w", encoding="utf-8") as out:
         out.write(book.settings.toml)

@@ -266,7 +266,7 @@ def random_document(rng: random.Random, lead: bytes, names: list) -> list:
 
 DOCUMENT_NAMES = ["D1.DOC", "d2", "D3.TXT", "Chap4.doc", "d5.x.y", "six", "seven ",
                   "my doc.txt", "nine.a b", "ten\tx", "L" * 150 + ".DOC", "\xe9t\xe9",
-                  "p%s%n.doc"]
+                  "p%s%n.doc", "sub.d/ch.1", "sub.d/two words.x", "a.b/c"]
 
 
 def random_book(rng: random.Random) -> Book:
@@ -291,7 +291,9 @@ def random_book(rng: random.Random) -> Book:
     elif r < 0.29:
         control.append(b"MISSING.DOC\n")
     elif r < 0.30 and documents:
-        control.append(rng.choice(list(documents)).encode("latin-1") + b"\n")
+        # A document named twice, the second time perhaps through "./" or "//".
+        control.append(rng.choice([b"", b"./", b".//"]) +
+                       rng.choice(list(documents)).encode("latin-1") + b"\n")
     elif r < 0.31:
         # Lines that name no document, and a name with a carriage return inside.
         line = rng.choice([b" \r\n", b"\rX\n", b"X\rY\n", b"\x0b\n"])
@@ -312,7 +314,8 @@ def random_book(rng: random.Random) -> Book:
         args.append(config_name.encode() + rng.choice([b"/C", b"/c"]))
     if rng.random() < 0.4:
         args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o", b"syms.lst/o", b"syms.lst/o",
-                                b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O", b"/O"]))
+                                b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O", b"/O", b"./D1.APN/O",
+                                b".//sub.d/ch.APN/O", b"sub.d/LIST/O"]))
     if rng.random() < 0.25:
         args.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
     if rng.random() < 0.05:

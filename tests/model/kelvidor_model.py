@@ -129,11 +129,26 @@ def _set_order() -> list:
     return order
 
 
+def plain_name(name: bytes) -> bytes:
+    """The name with its "." parts and doubled slashes taken out, as names are compared."""
+    parts = [part for part in name.split(b"/") if part not in (b"", b".")]
+    return (b"/" if name.startswith(b"/") else b"") + b"/".join(parts)
+
+
+def read_file(files: dict, name: bytes):
+    """The bytes of the file of that name in the folder of the run, or None."""
+    wanted = plain_name(name)
+    for key, data in files.items():
+        if plain_name(key.encode("latin-1")) == wanted:
+            return data
+    return None
+
+
 def load_configuration(name: str, files: dict) -> Config:
     shown = name.encode("latin-1")
-    if name not in files:
+    data = read_file(files, shown)
+    if data is None:
         raise Fatal(b"\nUnable to open configuration file " + shown + b"\n")
-    data = files[name]
     if len(data) < CONFIG_SIZE:
         raise Fatal(b"\nUnable to read configuration data from file " + shown + b"\n")
     data = data[:CONFIG_SIZE]
@@ -763,9 +778,10 @@ def run_model(args: list, files: dict, version: str) -> Outcome:
     try:
         control, config_name, symbols_name, utf8 = parse_arguments(args)
         config = load_configuration(config_name.decode("latin-1"), files)
-        if control.decode("latin-1") not in files:
+        control_data = read_file(files, control)
+        if control_data is None:
             raise Fatal(b"\nUnable to open control file " + control + b"\n")
-        names = read_control_file(files[control.decode("latin-1")])
+        names = read_control_file(control_data)
         check_outputs(control, config_name, symbols_name, names, files)
         run = Run(config, utf8)
         run.console = console
@@ -777,7 +793,7 @@ def run_model(args: list, files: dict, version: str) -> Outcome:
             records.append((run.snapshot(), False))
             console += b"Pass 1, file " + name.rjust(25) + b"\r"
             run.marked = False
-            copy = run.process_document(files[name.decode("latin-1")])
+            copy = run.process_document(read_file(files, name))
             records[-1] = (records[-1][0], run.marked)
             written[output_name(name)] = copy
         run.pass_number = 2
@@ -787,7 +803,7 @@ def run_model(args: list, files: dict, version: str) -> Outcome:
             run.input_name = name
             run.restore(start)
             console += b"Pass 2, file " + name.rjust(25) + b"\r"
-            written[output_name(name)] = run.process_document(files[name.decode("latin-1")])
+            written[output_name(name)] = run.process_document(read_file(files, name))
         toc, fig, tbl = listing_names(control)
         written[toc] = bytes(run.toc)
         written[fig] = bytes(run.figure_list)
@@ -803,7 +819,9 @@ def run_model(args: list, files: dict, version: str) -> Outcome:
 def check_outputs(control: bytes, config_name: bytes, symbols_name, names: list,
                   files: dict) -> None:
     """The checks made before any file is created, for names in one folder."""
-    inputs = {control, config_name, *names}
+    inputs: dict = {}
+    for name in (control, config_name, *names):
+        inputs.setdefault(plain_name(name), name)
     outputs = [(output_name(n), b"the copy of " + n) for n in names]
     listings = listing_names(control)
     outputs += [(listings[0], b"the table of contents"), (listings[1], b"the list of figures"),
@@ -812,15 +830,20 @@ def check_outputs(control: bytes, config_name: bytes, symbols_name, names: list,
         outputs.append((symbols_name, b"the symbol listing"))
     seen: dict = {}
     for out, what in outputs:
-        if out in inputs:
-            raise Fatal(b"\nOutput file " + out + b" would overwrite input file " + out + b"\n")
-        if out in seen:
-            raise Fatal(b"\nOutput file " + out + b" would be written twice, as " + seen[out] +
+        key = plain_name(out)
+        if key in inputs:
+            raise Fatal(b"\nOutput file " + out + b" would overwrite input file " + inputs[key] +
+                        b"\n")
+        if key in seen:
+            raise Fatal(b"\nOutput file " + out + b" would be written twice, as " + seen[key] +
                         b" and as " + what + b"\n")
-        seen[out] = what
+        seen[key] = what
     for name in names:
-        if name.decode("latin-1") not in files:
+        if read_file(files, name) is None:
             raise Fatal(b"\nUnable to open input file " + name + b"\n")
     # An output that cannot be created is found before anything is written too.
-    if symbols_name == b"":
-        raise Fatal(b"\nUnable to open output symbol file \n")
+    if symbols_name is not None:
+        folder = plain_name(symbols_name).rpartition(b"/")[0]
+        known = [plain_name(key.encode("latin-1")).rpartition(b"/")[0] for key in files]
+        if symbols_name == b"" or (folder and folder not in known):
+            raise Fatal(b"\nUnable to open output symbol file " + symbols_name + b"\n")
