@@ -278,7 +278,7 @@ def random_book(rng: random.Random) -> Book:
     for name in rng.sample(DOCUMENT_NAMES, count):
         documents[name] = random_document(rng, settings.lead_in, names)
         control.append(rng.choice([b"", b"", b"  ", b"\t", b"\x0b\x0c"]) + name.encode("latin-1"))
-        control.append(rng.choice([b"\n", b"\n", b"\r\n"]))
+        control.append(rng.choice([b"\n", b"\n", b"\r\n"] + [b"\x00 junk\n"] * (rng.random() < 0.03)))
         if rng.random() < 0.2:
             control.append(rng.choice([b"\n", b"\r\n"]))
     r = rng.random()
@@ -296,7 +296,8 @@ def random_book(rng: random.Random) -> Book:
                        rng.choice(list(documents)).encode("latin-1") + b"\n")
     elif r < 0.31:
         # Lines that name no document, and a name with a carriage return inside.
-        line = rng.choice([b" \r\n", b"\rX\n", b"X\rY\n", b"\x0b\n"])
+        line = rng.choice([b" \r\n", b"\rX\n", b"X\rY\n", b"\x0b\n", b"\x00junk\n", b" \x00\n",
+                           b"  \x00\n", b"\r\x00\n", b"\x00"])
         if line == b"X\rY\n":
             documents["X\rY"] = [b"..#1 x\n"]
         control.append(line)

@@ -691,10 +691,16 @@ def read_control_file(data: bytes) -> list:
         lines.pop()
     names = []
     for index, line in enumerate(lines):
-        last_without_feed = index == len(lines) - 1 and not has_final_feed
+        # A 0 byte ends the line's text. A line that ends there or at the end of the
+        # file without its line feed is skipped when it holds one white-space
+        # character or none; one with its line feed only when it is empty.
+        cut = line.find(0)
+        if cut >= 0:
+            line = line[:cut]
+        short = cut >= 0 or (index == len(lines) - 1 and not has_final_feed)
         if not line:
             continue
-        if last_without_feed and len(line) == 1 and line[0] in WHITE:
+        if short and len(line) == 1 and line[0] in WHITE:
             continue
         i = 0
         while i < len(line) and line[i] != CR and line[i] in WHITE:
