@@ -40,6 +40,8 @@ inline constexpr const char* kInvalidAttributeCode = "Invalid attribute code %c\
 inline constexpr const char* kUnableToOpenInputFile = "\nUnable to open input file %s\n";
 inline constexpr const char* kUnableToOpenOutputFile = "\nUnable to open output file %s\n";
 inline constexpr const char* kInputNotRegular = "\nInput file %s is not a regular file\n";
+inline constexpr const char* kOutputIsPipe =
+    "\nOutput file %s is a pipe, which cannot take a copy written in both passes\n";
 inline constexpr const char* kInputChanged =
     "\nInput file %s changed between the two passes\n";
 inline constexpr const char* kInputReadError = "\nInput file read error, file %s\n";

@@ -49,7 +49,7 @@ using Place = std::pair<std::pair<dev_t, ino_t>, std::string>;
 
 struct NewFile {
   Place place;
-  std::string folder;
+  bool writable;  // whether the folder may be written
 };
 
 // The place of a new file, following a dangling link to what it names; none when the
@@ -70,16 +70,23 @@ std::optional<NewFile> place_of(const std::string& name) {
   const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-  return NewFile{{{status.st_dev, status.st_ino}, path.filename().string()}, folder.string()};
+  return NewFile{{{status.st_dev, status.st_ino}, path.filename().string()},
+                 ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0};
 }
 
 struct Output {
   std::string name;
-  std::string role;  // for the message when two outputs are one file
+  // For the messages: "the copy of DOCUMENT" when there is a document, else the role.
+  const char* role;
+  const std::string* document;
   const char* open_message;
   Found found;
   std::optional<NewFile> new_file;  // for one that does not exist yet
 };
+
+std::string role_of(const Output& output) {
+  return output.document != nullptr ? output.role + *output.document : output.role;
+}
 
 // What the run writes: each document's copy in control-file order, then the listings.
 std::vector<Output> run_outputs(const Options& options,
@@ -87,18 +94,18 @@ std::vector<Output> run_outputs(const Options& options,
   std::vector<Output> outputs;
   outputs.reserve(documents.size() + 4);
   for (const DocumentLine& document : documents) {
-    outputs.push_back({document.output_name, "the copy of " + document.input_name,
+    outputs.push_back({document.output_name, "the copy of ", &document.input_name,
                        messages::kUnableToOpenOutputFile, {}, {}});
   }
   const std::string& control = options.control_file;
-  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents",
+  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents", nullptr,
                      messages::kUnableToOpenTocFile, {}, {}});
-  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures",
+  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures", nullptr,
                      messages::kUnableToOpenFigureListFile, {}, {}});
-  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables",
+  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables", nullptr,
                      messages::kUnableToOpenTableListFile, {}, {}});
   if (options.symbol_listing) {
-    outputs.push_back({*options.symbol_listing, "the symbol listing",
+    outputs.push_back({*options.symbol_listing, "the symbol listing", nullptr,
                        messages::kUnableToOpenSymbolFile, {}, {}});
   }
   return outputs;
@@ -161,7 +168,7 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     }
     if (earlier != nullptr) {
       throw FatalError(format_message(messages::kOutputWrittenTwice, output.name.c_str(),
-                                      earlier->role.c_str(), output.role.c_str()));
+                                      role_of(*earlier).c_str(), role_of(output).c_str()));
     }
     output_names.try_emplace(name, &output);
     if (has_id) output_ids.try_emplace(output.found.id, &output);
@@ -187,10 +194,16 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
         output.found.exists
             ? !S_ISDIR(output.found.mode) &&
                   ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0
-            : output.new_file &&
-                  ::faccessat(AT_FDCWD, output.new_file->folder.c_str(), W_OK | X_OK,
-                              AT_EACCESS) == 0;
+            : output.new_file && output.new_file->writable;
     if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
+  }
+  // A copy is written in both passes when its document refers forward, and a pipe's
+  // reader takes only the first: the second would wait for another reader for ever.
+  for (std::size_t i = 0; i < documents.size(); ++i) {
+    const Found& copy = outputs[i].found;
+    if (copy.exists && (S_ISFIFO(copy.mode) || S_ISSOCK(copy.mode))) {
+      throw FatalError(format_message(messages::kOutputIsPipe, outputs[i].name.c_str()));
+    }
   }
 
   // The copies come first among the outputs.
@@ -220,7 +233,7 @@ std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
   }
   for (const Output& output : run_outputs(options, documents)) {
     if (is_console(output.name)) {
-      return format_message(messages::kConsoleIsOutput, output.role.c_str(), output.name.c_str());
+      return format_message(messages::kConsoleIsOutput, role_of(output).c_str(), output.name.c_str());
     }
   }
   return std::nullopt;

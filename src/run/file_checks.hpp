@@ -19,7 +19,8 @@ namespace kelvidor {
 //     and inode when the file exists (a character device such as /dev/null holds
 //     nothing and may take any number of outputs);
 //  2. every document exists and is a regular file, or a link to one;
-//  3. no output is a folder.
+//  3. every output can be written: no folder, writable, or new in a writable folder;
+//  4. no document's copy is a pipe, which would take only the first of two writes.
 // The first problem throws FatalError with its message.
 //
 // Returns whether every document's copy is a regular file or does not exist yet (no

@@ -153,6 +153,16 @@ TEST_F(FileChecksTest, NoOutputMayBeAFolder) {
   EXPECT_EQ(check({"CH2.DOC"}, "SYMS"), "\nUnable to open output symbol file SYMS\n");
 }
 
+TEST_F(FileChecksTest, NoCopyMayBeAPipe) {
+  ASSERT_EQ(::mkfifo(path("CH2.APN").c_str(), 0600), 0);
+  EXPECT_EQ(check({"CH1.DOC", "CH2.DOC"}),
+            "\nOutput file CH2.APN is a pipe, which cannot take a copy written in both "
+            "passes\n");
+  // A listing is written once, and may be one.
+  ASSERT_EQ(::mkfifo(path("BOOK.TOC").c_str(), 0600), 0);
+  EXPECT_EQ(check({"CH1.DOC"}), "");
+}
+
 TEST_F(FileChecksTest, EveryOutputMustBeCreatable) {
   // No folder to make it in, or a path through a file.
   EXPECT_EQ(check({"CH1.DOC"}, "lists/SYMBOLS.LST"),
