@@ -35,6 +35,12 @@ std::string reason(int error) { return std::strerror(error); }
 
 BookFile BookFile::open(const std::string& name, bool regular_only) {
   BookFile file;
+  // Looked at before it is opened: opening a pipe would wait for a writer.
+  if (struct stat found {}; regular_only && ::stat(name.c_str(), &found) == 0 &&
+                            !S_ISREG(found.st_mode)) {
+    file.error_ = S_ISDIR(found.st_mode) ? reason(EISDIR) : "not a regular file";
+    return file;
+  }
   const Descriptor fd(::open(name.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) {
     file.error_ = reason(errno);

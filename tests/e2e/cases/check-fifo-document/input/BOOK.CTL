@@ -1,0 +1,2 @@
+ONE.DOC
+PIPE.DOC
