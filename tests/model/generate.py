@@ -215,7 +215,7 @@ def line_end(rng: random.Random) -> bytes:
 
 
 def marker(rng: random.Random, lead: bytes, names: list) -> bytes:
-    prefix = lead + (b" " * rng.choice([0, 0, 0, 0, 1, 2]))
+    prefix = lead + rng.choice([b"", b"", b"", b"", b" ", b"  ", b"\xa0", b" \xa0"])
     kind = rng.random()
     name = rng.choice(names) if rng.random() < 0.5 else b""
     if kind < 0.35:
