@@ -72,7 +72,9 @@ int run_dump(const std::string& file) {
     text =
         cfg::write_settings(decode_config_block(block), "# Settings dumped from " + file + "\n\n");
   } catch (const FatalError& error) {
-    (void)cfg::write_standard_output(error.what());
+    // On standard error: what dump writes to standard output is settings, often sent
+    // to a file (dump VRX.CFG >book.toml), which must not take the message.
+    (void)std::fputs(error.what(), stderr);
     return kBadInput;
   }
   return cfg::write_standard_output(text) ? kOk : kBadInput;
