@@ -361,6 +361,10 @@ class Run:
             self.write_held()
             self.held.append(b)
             return SCAN_LEAD_IN_1
+        return self.back_to_text(c, b)
+
+    def back_to_text(self, c: int, b: int) -> int:
+        """A marker that proves to be none: its bytes and b are text (b may end a page)."""
         if c == FF:
             self.count_page()
         self.write_held()
@@ -416,11 +420,7 @@ class Run:
         if c == 0x40:  # "@"
             self.put_text(self.format_level(0))
             return SCAN_TEXT
-        if c == FF:
-            self.count_page()
-        self.write_held()
-        self.put(b)
-        return SCAN_TEXT
+        return self.back_to_text(c, b)
 
     def caption(self, figure: bool) -> None:
         cfg = self.config
@@ -474,13 +474,10 @@ class Run:
             self.name.clear()
             self.capture.clear()
             return SCAN_NAME
-        self.write_held()
-        self.put(b)
         self.table_caption = self.figure_caption = self.toc_heading = False
+        state = self.back_to_text(c, b)
         self.capturing = False
-        if c == FF:
-            self.count_page()
-        return SCAN_TEXT
+        return state
 
     def handle_name_character(self, c: int, b: int) -> int:
         if c == FF:
