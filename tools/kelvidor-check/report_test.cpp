@@ -4,35 +4,26 @@
 
 #include <nlohmann/json.hpp>
 
+#include "findings.hpp"
+
 namespace kelvidor::check {
 namespace {
 
 using nlohmann::json;
 
-Diagnostic finding(const Rule& rule, Location location, std::string message,
-                   std::string symbol = "") {
-  Diagnostic diagnostic;
-  diagnostic.rule = &rule;
-  diagnostic.severity = rule.severity;
-  diagnostic.location = std::move(location);
-  diagnostic.message = std::move(message);
-  diagnostic.symbol = std::move(symbol);
-  return diagnostic;
-}
-
 std::vector<Diagnostic> sample() {
   Diagnostic twice =
-      finding(rules::kDuplicateSymbol, {"my doc.txt", 9, 1},
-              "symbol 'intro' is defined again; the first definition counts", "intro");
+      make_diagnostic(rules::kDuplicateSymbol, {"my doc.txt", 9, 1},
+                      "symbol 'intro' is defined again; the first definition counts", "intro");
   twice.notes.push_back({{"CH1.DOC", 1, 5}, "the first definition of 'intro', which counts"});
   return {
-      finding(rules::kUndefinedSymbol, {"CH1.DOC", 3, 7},
-              "undefined symbol 'tool'; did you mean 'tools'?", "tool"),
+      make_diagnostic(rules::kUndefinedSymbol, {"CH1.DOC", 3, 7},
+                      "undefined symbol 'tool'; did you mean 'tools'?", "tool"),
       twice,
-      finding(rules::kUnusedSymbol, {"CH2.DOC", 2, 4},
-              "symbol 'why' is defined and never referenced", "why"),
-      finding(rules::kUnreadableFile, {"VRX.CFG"},
-              "cannot read the configuration: No such file or directory"),
+      make_diagnostic(rules::kUnusedSymbol, {"CH2.DOC", 2, 4},
+                      "symbol 'why' is defined and never referenced", "why"),
+      make_diagnostic(rules::kUnreadableFile, {"VRX.CFG"},
+                      "cannot read the configuration: No such file or directory"),
   };
 }
 
