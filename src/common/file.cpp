@@ -6,10 +6,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 #include <utility>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "common/write_behind.hpp"
 
 namespace kelvidor {
 
@@ -38,6 +40,12 @@ File File::open_for_reading(std::string name, FileMessages messages) {
 
 File File::create(std::string name, FileMessages messages) {
   const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+  if (descriptor < 0) fail(messages.open, name);
+  return File(descriptor, std::move(name), messages);
+}
+
+File File::open_for_writing(std::string name, FileMessages messages) {
+  const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_CREAT);
   if (descriptor < 0) fail(messages.open, name);
   return File(descriptor, std::move(name), messages);
 }
@@ -100,6 +108,16 @@ void File::write(std::string_view bytes) {
   if (!write_to_descriptor(descriptor_, bytes)) fail_transfer();
 }
 
+void File::empty() {
+  struct stat status {};
+  if (::fstat(descriptor_, &status) != 0) fail_transfer();
+  if (!S_ISREG(status.st_mode)) return;
+  for (;;) {
+    if (::ftruncate(descriptor_, 0) == 0) return;
+    if (errno != EINTR) fail_transfer();
+  }
+}
+
 FileStamp File::stamp() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) fail_transfer();
@@ -115,38 +133,79 @@ void File::close() {
   if (result != 0 && errno != EINTR) fail_transfer();
 }
 
+FileWriter::FileWriter(File file)
+    : file_(std::move(file)), block_(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize)) {}
+
+// A block in hand is written to the file it was handed over with, so it must be
+// written before that file moves; an error it met stays for the next flush or close.
+FileWriter::FileWriter(FileWriter&& other) noexcept {
+  if (other.behind_ != nullptr) (void)other.behind_->settle();
+  file_ = std::move(other.file_);
+  block_ = std::move(other.block_);
+  count_ = std::exchange(other.count_, 0);
+  behind_ = std::move(other.behind_);
+}
+
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {
     write_held_silently();
+    behind_.reset();
+    if (other.behind_ != nullptr) (void)other.behind_->settle();
     file_ = std::move(other.file_);
-    buffer_ = std::move(other.buffer_);
+    block_ = std::move(other.block_);
+    count_ = std::exchange(other.count_, 0);
+    behind_ = std::move(other.behind_);
   }
   return *this;
 }
 
 FileWriter::~FileWriter() { write_held_silently(); }
 
+void FileWriter::write_behind(bool empty_first) {
+  if (behind_ == nullptr) {
+    try {
+      behind_ = std::make_unique<WriteBehind>(kBlockSize);
+    } catch (const std::system_error&) {
+      // No thread to spare: the blocks are written here.
+    }
+  }
+  if (!empty_first) return;
+  if (behind_ != nullptr) {
+    behind_->empty_behind(file_);
+  } else {
+    file_.empty();
+  }
+}
+
 void FileWriter::write_held_silently() noexcept {
-  if (file_.is_open() && !buffer_.empty()) {
+  // The block in hand is written first, so that the file keeps the bytes in order;
+  // after one that failed, nothing more is.
+  const bool in_order = behind_ == nullptr || behind_->settle();
+  if (file_.is_open() && count_ != 0 && in_order) {
     // A fatal error is on its way; this one would add nothing to it.
     try {
-      file_.write(buffer_);
+      file_.write(std::span<const unsigned char>(block_.get(), count_));
     } catch (const FatalError&) {
     }
   }
-  buffer_.clear();
+  count_ = 0;
 }
 
 void FileWriter::flush() {
-  if (buffer_.empty()) return;
+  if (count_ == 0) return;
   // Emptied first: after an error nothing is written again on the way out.
-  const std::string held = std::exchange(buffer_, {});
-  file_.write(held);
+  const std::size_t count = std::exchange(count_, 0);
+  if (behind_ != nullptr) {
+    behind_->hand_over(file_, block_, count);
+  } else {
+    file_.write(std::span<const unsigned char>(block_.get(), count));
+  }
 }
 
 void FileWriter::close() {
   if (!file_.is_open()) return;
   flush();
+  if (behind_ != nullptr) behind_->wait();
   file_.close();
 }
 

@@ -1,12 +1,17 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace kelvidor {
+
+class WriteBehind;
 
 // What the console says when a file fails: one format for a failed open and one for a
 // failed read or write (a failed close or status query counts as the latter), each
@@ -34,6 +39,8 @@ class File {
   static File open_for_reading(std::string name, FileMessages messages);
   // Creates the file, or empties it when it exists, for writing.
   static File create(std::string name, FileMessages messages);
+  // The same without emptying it: for a file that empty() is to empty later.
+  static File open_for_writing(std::string name, FileMessages messages);
 
   File() = default;
   File(File&& other) noexcept;
@@ -54,6 +61,8 @@ class File {
   // All of the bytes, or a FatalError.
   void write(std::span<const unsigned char> bytes);
   void write(std::string_view bytes);
+  // Cuts a regular file to nothing; a device or a pipe, which has no size, is left.
+  void empty();
   // Size and modification time of the open file.
   FileStamp stamp() const;
   // Closes the file; a failed close is a failed read or write.
@@ -70,28 +79,40 @@ class File {
 };
 
 // A written file with a block buffer in front of it, for outputs made of many small
-// pieces (the listings). Bytes reach the file a block at a time; close() writes the
-// rest and closes. Unwinding from a fatal error writes what is held, silently, so
-// the file keeps every byte that was put into it.
+// pieces (the listings). Bytes reach the file a block at a time, on a thread of their
+// own once write_behind() is called; close() writes the rest and closes. Unwinding
+// from a fatal error writes what is held, silently, so the file keeps every byte that
+// was put into it.
 class FileWriter {
  public:
-  static constexpr std::size_t kBlockSize = 4096;
+  static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
 
-  FileWriter() = default;
-  explicit FileWriter(File file) : file_(std::move(file)) {}
-  FileWriter(FileWriter&&) noexcept = default;
-  FileWriter& operator=(FileWriter&&) noexcept;
+  FileWriter() : FileWriter(File()) {}
+  explicit FileWriter(File file);
+  FileWriter(FileWriter&& other) noexcept;
+  FileWriter& operator=(FileWriter&& other) noexcept;
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
 
+  // From now on each full block is written while the next one fills; without a
+  // thread to spare the blocks are written as before. With `empty_first` the file,
+  // opened with File::open_for_writing, is emptied before the first block, on the
+  // thread too: emptying a large file can take as long as writing it.
+  void write_behind(bool empty_first = false);
+
   void put(std::string_view bytes) {
-    buffer_.append(bytes);
-    if (buffer_.size() >= kBlockSize) flush();
+    while (!bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kBlockSize - count_);
+      std::memcpy(block_.get() + count_, bytes.data(), take);
+      count_ += take;
+      bytes.remove_prefix(take);
+      if (count_ == kBlockSize) flush();
+    }
   }
   void put(unsigned char byte) {
-    buffer_.push_back(static_cast<char>(byte));
-    if (buffer_.size() >= kBlockSize) flush();
+    block_[count_++] = byte;
+    if (count_ == kBlockSize) flush();
   }
   void flush();
   void close();
@@ -102,7 +123,9 @@ class FileWriter {
   void write_held_silently() noexcept;
 
   File file_;
-  std::string buffer_;
+  std::unique_ptr<unsigned char[]> block_;
+  std::size_t count_ = 0;
+  std::unique_ptr<WriteBehind> behind_;
 };
 
 // Writes all of the bytes to an open descriptor, through short writes and

@@ -82,17 +82,43 @@ TEST_F(FileTest, StampTellsVersionsApart) {
 }
 
 TEST_F(FileTest, WriterHoldsBlocksAndKeepsEverythingOnUnwinding) {
+  const std::string block_and_more = std::string(FileWriter::kBlockSize, 'x') + "more";
   {
     FileWriter writer(File::create(path("W.TXT"), kMessages));
     writer.put("entry\r\n");
     writer.put(static_cast<unsigned char>('\xFF'));
     EXPECT_EQ(read("W.TXT"), "");  // held until a block is full
-    writer.put(std::string(FileWriter::kBlockSize, 'x'));
-    EXPECT_EQ(read("W.TXT").size(), FileWriter::kBlockSize + 8);
+    writer.put(block_and_more);
+    EXPECT_EQ(read("W.TXT"), ("entry\r\n\xFF" + block_and_more).substr(0, FileWriter::kBlockSize));
     writer.put("tail");
     // Left without close(), as when a fatal error unwinds past it.
   }
-  EXPECT_EQ(read("W.TXT"), "entry\r\n\xFF" + std::string(FileWriter::kBlockSize, 'x') + "tail");
+  EXPECT_EQ(read("W.TXT"), "entry\r\n\xFF" + block_and_more + "tail");
+}
+
+TEST_F(FileTest, WriterBehindKeepsTheBytesInOrder) {
+  // Many blocks, each handed to the thread while the next fills; the bytes differ from
+  // block to block, so that a block written twice, lost or out of place shows.
+  std::string expected;
+  for (int i = 0; expected.size() < 5 * FileWriter::kBlockSize; ++i) {
+    expected += "entry " + std::to_string(i) + "\r\n";
+  }
+  {
+    FileWriter writer(File::create(path("B.TXT"), kMessages));
+    writer.write_behind();
+    for (std::size_t at = 0; at < expected.size(); at += 1000) {
+      writer.put(std::string_view(expected).substr(at, 1000));
+    }
+    writer.close();
+  }
+  EXPECT_EQ(read("B.TXT"), expected);
+  {
+    FileWriter writer(File::create(path("U.TXT"), kMessages));
+    writer.write_behind();
+    writer.put(expected);
+    // Unwinding waits for the block in hand, then writes what is held after it.
+  }
+  EXPECT_EQ(read("U.TXT"), expected);
 }
 
 TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {
@@ -103,6 +129,12 @@ TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {
 
   FileWriter empty(File::create("/dev/full", kMessages));
   EXPECT_NO_THROW(empty.close());
+
+  // Written behind, the error of a full block comes with the next block or the close.
+  FileWriter behind(File::create("/dev/full", kMessages));
+  behind.write_behind();
+  behind.put(std::string(FileWriter::kBlockSize, 'x'));
+  EXPECT_EQ(failure([&] { behind.close(); }), "transfer /dev/full\n");
 }
 
 }  // namespace

@@ -1,65 +1,11 @@
 #include "document/document_streams.hpp"
 
-#include <exception>
-#include <semaphore>
 #include <system_error>
-#include <thread>
-#include <utility>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
-
-// Writes one full block on a thread of its own while the scanner fills the next; the
-// two take turns through the semaphores, so only one of them touches a block or the
-// file at a time. The file keeps whole blocks in order: a prefix of the copy.
-struct DocumentStreams::Writer {
-  Writer(File& file, std::size_t block_size)
-      : output(file),
-        block(std::make_unique_for_overwrite<unsigned char[]>(block_size)),
-        thread([this] { run(); }) {}
-  Writer(const Writer&) = delete;
-  Writer& operator=(const Writer&) = delete;
-  ~Writer() {
-    // A block in hand is written out first, as it would have been without the thread.
-    if (busy) done.acquire();
-    stopping = true;
-    job.release();
-  }
-
-  void run() {
-    for (;;) {
-      job.acquire();
-      if (stopping) return;
-      try {
-        output.write(std::span<const unsigned char>(block.get(), count));
-      } catch (...) {
-        error = std::current_exception();
-      }
-      done.release();
-    }
-  }
-
-  // Waits until the block in hand is written, and passes on its error.
-  void wait() {
-    if (busy) {
-      done.acquire();
-      busy = false;
-    }
-    if (error) std::rethrow_exception(std::exchange(error, nullptr));
-  }
-
-  File& output;
-  std::unique_ptr<unsigned char[]> block;
-  std::size_t count = 0;
-  bool busy = false;
-  bool stopping = false;
-  std::exception_ptr error;
-  std::binary_semaphore job{0};
-  std::binary_semaphore done{0};
-  std::jthread thread;  // last: it starts when everything else is there
-};
 
 DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode)
     : state_(state),
@@ -98,7 +44,7 @@ void DocumentStreams::open_document_streams() {
                          {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
   if (mode_ == Mode::CopyBehind) {
     try {
-      writer_ = std::make_unique<Writer>(output_, out_size_);
+      writer_ = std::make_unique<WriteBehind>(out_size_);
     } catch (const std::system_error&) {
       // No thread to spare (a limit on processes): this copy writes its blocks itself.
     }
@@ -145,12 +91,8 @@ void DocumentStreams::write_full_block() {
     return;
   }
   // The full block goes to the writer, and its last one, written, comes back to fill.
-  writer_->wait();
-  std::swap(out_, writer_->block);
-  writer_->count = out_count_;
+  writer_->hand_over(output_, out_, out_count_);
   out_count_ = 0;
-  writer_->busy = true;
-  writer_->job.release();
 }
 
 void DocumentStreams::flush_document_output() {

@@ -9,6 +9,7 @@
 #include "common/byte_sink.hpp"
 #include "common/file.hpp"
 #include "common/run_state.hpp"
+#include "common/write_behind.hpp"
 
 namespace kelvidor {
 
@@ -75,6 +76,9 @@ class DocumentStreams final : public ByteSink {
     }
   }
 
+  // Whether what is put goes nowhere: scanning only, or reading from memory.
+  bool discards_output() const { return discard_output_; }
+
   void flush_document_output();
   // Closes the input, writes the held bytes, closes the output.
   void close_document_streams();
@@ -105,8 +109,7 @@ class DocumentStreams final : public ByteSink {
   std::unique_ptr<unsigned char[]> in_block_;
   std::unique_ptr<unsigned char[]> out_;
   // Copying behind: the thread that writes the full blocks.
-  struct Writer;
-  std::unique_ptr<Writer> writer_;
+  std::unique_ptr<WriteBehind> writer_;
 };
 
 }  // namespace kelvidor

@@ -281,7 +281,9 @@ LevelText MarkerScanner::level_text(std::size_t level_index) const {
 }
 
 void MarkerScanner::put_text(std::string_view text) {
-  for (const char ch : text) put(static_cast<unsigned char>(ch));
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  if (marker_.capturing) capture_.add(bytes, text.size());
+  streams_.put_document_bytes(bytes, text.size());
 }
 
 
@@ -413,7 +415,13 @@ void MarkerScanner::define_symbol(const char* name) {
 }
 
 void MarkerScanner::reference_symbol(const char* name) {
-  if (kelvidor::reference_symbol(symbols_, name, marker_.number_reference, output_)) return;
+  // When nothing is written and nothing captured, the number or page would go nowhere:
+  // whether the name is defined is all a scan needs to know.
+  const bool defined = streams_.discards_output() && !marker_.capturing
+                           ? symbols_.find_symbol(name) != nullptr
+                           : kelvidor::reference_symbol(symbols_, name,
+                                                        marker_.number_reference, output_);
+  if (defined) return;
   if (state_.pass_number == 2) {
     state_.report(undefined_symbol_message(name, state_.input_file_name));
   } else {

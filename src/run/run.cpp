@@ -48,14 +48,18 @@ int run(int argc, const char* const* argv, Console& console) {
   const bool plain_copies = check_run_files(options, documents);
   console.release();
 
+  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  // With threads to spare, pass 1 leaves the listings' writes to threads of their own,
+  // as it leaves the copies.
+  const bool listings_behind = plain_copies && threads > 1;
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
-  open_listing_files(options.control_file, toc, figures, tables);
+  open_listing_files(options.control_file, toc, figures, tables,
+                     listings_behind ? ListingFile::Writing::Behind : ListingFile::Writing::Here);
   Listings listings(toc, figures, tables);
 
   const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
-  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   const BookResources book{config, symbols, listings, rule};
   // A copy that is a device or a pipe gets its bytes in the order of the passes.
   if (plain_copies) {

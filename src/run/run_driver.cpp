@@ -6,7 +6,8 @@
 namespace kelvidor {
 
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
-                        ListingFile& figures, ListingFile& tables) {
+                        ListingFile& figures, ListingFile& tables,
+                        ListingFile::Writing writing) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -19,7 +20,7 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
   };
   for (const Listing& listing : listings) {
     listing.file.create(listing_file_name(control_file_name, listing.extension),
-                        listing.message);
+                        listing.message, writing);
   }
 }
 

@@ -18,7 +18,8 @@ int run(int argc, const char* const* argv, Console& console);
 // Creates the TOC, FIG and TBL files of the control file, in this order; throws
 // FatalError naming the first one that cannot be created.
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
-                        ListingFile& figures, ListingFile& tables);
+                        ListingFile& figures, ListingFile& tables,
+                        ListingFile::Writing writing = ListingFile::Writing::Here);
 
 // Closes the three listing files in order; throws FatalError "File write error" for
 // the first one that could not be written or closed.

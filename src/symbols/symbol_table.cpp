@@ -175,7 +175,7 @@ void SymbolTable::grow_slots() {
 void SymbolSharing::finish(Phase end) {
   {
     const std::unique_lock hold(lock);
-    phase = end;
+    phase.store(end, std::memory_order_release);
   }
   defined.notify_all();
 }
@@ -186,13 +186,17 @@ void SymbolTable::share(SymbolSharing* sharing) {
 }
 
 const SymbolNode* SymbolTable::find_symbol(const char* name) const {
-  if (sharing_ == nullptr) return lookup(name);
+  if (sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer ||
+      sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete) {
+    return lookup(name);
+  }
   std::shared_lock hold(sharing_->lock);
   for (;;) {
     const SymbolNode* node = lookup(name);
-    if (node != nullptr || std::this_thread::get_id() == sharing_->definer) return node;
-    if (sharing_->phase == SymbolSharing::Phase::Complete) return nullptr;
-    if (sharing_->phase == SymbolSharing::Phase::Abandoned) throw LookupAbandoned{};
+    if (node != nullptr) return node;
+    const SymbolSharing::Phase phase = sharing_->phase.load(std::memory_order_relaxed);
+    if (phase == SymbolSharing::Phase::Complete) return nullptr;
+    if (phase == SymbolSharing::Phase::Abandoned) throw LookupAbandoned{};
     sharing_->defined.wait(hold);
   }
 }

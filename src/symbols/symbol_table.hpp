@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -49,7 +50,9 @@ struct DefinitionSite {
 // dependent steps that each miss the cache once the book is big. The order is
 // needed only for the listing, which sorts once at the end of the run.
 // How a table is shared while one thread defines names and others look them up: a
-// definition holds the lock alone, lookups share it. A lookup on another thread waits
+// definition holds the lock alone, lookups on other threads share it. The definer's
+// own lookups need no lock, since only it changes the table, and once the definitions
+// are complete nobody does. A lookup on another thread waits
 // for a name that is not defined yet, until it is (a node, once defined, never
 // changes), or until the definer says that no more will come (then it is undefined)
 // or gives up (then the lookup throws LookupAbandoned).
@@ -68,7 +71,8 @@ struct SymbolSharing {
   std::shared_mutex lock;
   std::condition_variable_any defined;
   std::thread::id definer;
-  Phase phase = Phase::Defining;
+  // Changed under the lock; read without it only to see that the table is complete.
+  std::atomic<Phase> phase = Phase::Defining;
   int since_wake = 0;  // definitions since the last wake, under the lock
 };
 

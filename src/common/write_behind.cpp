@@ -1,0 +1,67 @@
+#include "common/write_behind.hpp"
+
+#include <span>
+#include <utility>
+
+namespace kelvidor {
+
+WriteBehind::WriteBehind(std::size_t block_size)
+    : block_(std::make_unique_for_overwrite<unsigned char[]>(block_size)),
+      thread_([this] { run(); }) {}
+
+WriteBehind::~WriteBehind() {
+  (void)settle();
+  stopping_ = true;
+  job_.release();
+}
+
+void WriteBehind::run() {
+  for (;;) {
+    job_.acquire();
+    if (stopping_) return;
+    try {
+      if (emptying_) {
+        file_->empty();
+      } else {
+        file_->write(std::span<const unsigned char>(block_.get(), count_));
+      }
+    } catch (...) {
+      error_ = std::current_exception();
+    }
+    done_.release();
+  }
+}
+
+bool WriteBehind::settle() noexcept {
+  if (busy_) {
+    done_.acquire();
+    busy_ = false;
+  }
+  return error_ == nullptr;
+}
+
+void WriteBehind::wait() {
+  settle();
+  if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+}
+
+void WriteBehind::hand_over(File& file, std::unique_ptr<unsigned char[]>& block,
+                            std::size_t count) {
+  wait();
+  std::swap(block, block_);
+  file_ = &file;
+  count_ = count;
+  emptying_ = false;
+  busy_ = true;
+  job_.release();
+}
+
+void WriteBehind::empty_behind(File& file) {
+  wait();
+  file_ = &file;
+  emptying_ = true;
+  busy_ = true;
+  job_.release();
+}
+
+}  // namespace kelvidor
