@@ -40,8 +40,11 @@ void DocumentStreams::open_document_streams() {
     throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
   }
   if (mode_ == Mode::ScanOnly) return;
-  output_ = File::create(state_.output_file_name,
-                         {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
+  // Copying until marked, the copy is created with its first block, or at the end: a
+  // document that needs pass 2 before then leaves its old copy alone in pass 1.
+  create_pending_ = mode_ == Mode::CopyUntilMarked;
+  if (create_pending_) return;
+  create_output();
   if (mode_ == Mode::CopyBehind) {
     try {
       writer_ = std::make_unique<WriteBehind>(out_size_);
@@ -49,6 +52,12 @@ void DocumentStreams::open_document_streams() {
       // No thread to spare (a limit on processes): this copy writes its blocks itself.
     }
   }
+}
+
+void DocumentStreams::create_output() {
+  create_pending_ = false;
+  output_ = File::create(state_.output_file_name,
+                         {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
@@ -98,6 +107,7 @@ void DocumentStreams::write_full_block() {
 void DocumentStreams::flush_document_output() {
   if (writer_ != nullptr) writer_->wait();
   if (out_count_ != 0 && !discard_output_) {
+    if (create_pending_) create_output();
     output_.write(std::span<const unsigned char>(out_.get(), out_count_));
   }
   out_count_ = 0;
@@ -105,6 +115,7 @@ void DocumentStreams::flush_document_output() {
 
 void DocumentStreams::close_document_streams() {
   input_.close();
+  if (create_pending_ && !discard_output_) create_output();
   flush_document_output();
   writer_.reset();
   if (output_.is_open()) output_.close();

@@ -15,13 +15,16 @@ namespace kelvidor {
 
 // The input and output of one document, through two block buffers: one system read
 // or write per block. Copying behind, a thread of the stream's own writes each full
-// block while the next one fills, so that scanning and writing overlap. A scanning
-// stream has no output: it reads the document, and what its markers write goes
-// nowhere.
+// block while the next one fills, so that scanning and writing overlap. Copying until
+// marked, the copy stops where the scan finds that its document needs pass 2: that
+// pass writes it again from the start, and the blocks written so far are the same as
+// its first ones. Such a copy is created only with its first block, so that a
+// document marked before then leaves its old copy alone until pass 2. A scanning stream has no output: it reads the document, and what
+// its markers write goes nowhere.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
-  enum class Mode { Copy, CopyBehind, ScanOnly };
+  enum class Mode { Copy, CopyBehind, CopyUntilMarked, ScanOnly };
 
   explicit DocumentStreams(RunState& state, std::size_t block_size = kBlockSize,
                            Mode mode = Mode::Copy);
@@ -76,6 +79,15 @@ class DocumentStreams final : public ByteSink {
     }
   }
 
+  // The document needs pass 2: copying until marked, what is put from now on, and
+  // what is held, goes nowhere.
+  void document_marked() {
+    if (mode_ != Mode::CopyUntilMarked) return;
+    discard_output_ = true;
+    create_pending_ = false;
+    out_count_ = 0;
+  }
+
   // Whether what is put goes nowhere: scanning only, or reading from memory.
   bool discards_output() const { return discard_output_; }
 
@@ -89,6 +101,7 @@ class DocumentStreams final : public ByteSink {
 
  private:
   unsigned char refill_and_read();
+  void create_output();
   void write_full_block();
 
   RunState& state_;
@@ -106,6 +119,8 @@ class DocumentStreams final : public ByteSink {
   std::uint64_t consumed_ = 0;  // bytes of the document before in_
   // Scanning only, or reading from memory: what the markers write goes nowhere.
   bool discard_output_ = false;
+  // Copying until marked: the copy is not created yet.
+  bool create_pending_ = false;
   std::unique_ptr<unsigned char[]> in_block_;
   std::unique_ptr<unsigned char[]> out_;
   // Copying behind: the thread that writes the full blocks.

@@ -52,7 +52,34 @@ std::string all_bytes(std::size_t length) {
 // Copying behind, a thread of the stream's own writes each full block while the next
 // fills: the same bytes in the same order.
 constexpr DocumentStreams::Mode kCopyModes[] = {DocumentStreams::Mode::Copy,
-                                                DocumentStreams::Mode::CopyBehind};
+                                                DocumentStreams::Mode::CopyBehind,
+                                                DocumentStreams::Mode::CopyUntilMarked};
+
+// Copying until marked, the copy ends where the document is marked, with the blocks
+// written before; one marked before its first block is not made at all.
+TEST_F(DocumentStreamsTest, CopyingUntilMarkedStopsTheCopyAtTheMark) {
+  const std::string bytes = all_bytes(10000);
+  write("IN.DOC", bytes);
+  for (const std::size_t marked_at : {0u, 100u, 4096u, 9000u}) {
+    SCOPED_TRACE(marked_at);
+    write("OUT.APN", "old copy");
+    name("IN.DOC", "OUT.APN");
+    DocumentStreams streams(state_, DocumentStreams::kBlockSize,
+                            DocumentStreams::Mode::CopyUntilMarked);
+    streams.open_document_streams();
+    for (std::size_t i = 0;; ++i) {
+      if (i == marked_at) streams.document_marked();
+      const unsigned char byte = streams.read_document_byte();
+      if (streams.end_of_input) break;
+      streams.put_document_byte(byte);
+    }
+    streams.close_document_streams();
+    const std::size_t blocks_written = marked_at / DocumentStreams::kBlockSize;
+    EXPECT_EQ(read("OUT.APN"), blocks_written == 0 ? "old copy"
+                                                   : bytes.substr(0, blocks_written *
+                                                                         DocumentStreams::kBlockSize));
+  }
+}
 
 TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
   for (const DocumentStreams::Mode mode : kCopyModes) {

@@ -427,6 +427,7 @@ void MarkerScanner::reference_symbol(const char* name) {
   } else {
     // Perhaps defined later in the run: the document is processed again in pass 2.
     state_.current_record().status = 2;
+    streams_.document_marked();
   }
 }
 

@@ -150,9 +150,15 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     state.pass_number = 2;
   };
 
+  // On one thread, pass 1 writes each copy as it scans, until its document turns out
+  // to need pass 2, and pass 2 writes the marked ones: a document without forward
+  // references is read and written once.
   auto one_after_the_other = [&] {
-    scan_pass([](std::size_t) {});
-    for (std::size_t k = 0; k < count; ++k) show(k, write(k));
+    DocumentStreams streams(state, kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
+    run_passes(state, documents, [&] {
+      MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
+          .process_document();
+    });
   };
   if (threads <= 1) {
     one_after_the_other();
