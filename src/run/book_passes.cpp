@@ -9,7 +9,6 @@
 #include <exception>
 #include <functional>
 #include <mutex>
-#include <shared_mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -79,17 +78,102 @@ Written write_copy(const DocumentLine& document, const Numbering& start, const F
   return result;
 }
 
-// Starts a thread into the pool; false when the system starts no more (a limit on
-// processes), and the copies then share the threads that did start.
-template <typename Work>
-bool start_thread(std::vector<std::jthread>& pool, Work&& work) {
-  try {
-    pool.emplace_back(std::forward<Work>(work));
-  } catch (const std::system_error&) {
-    return false;
+// The threads that write the copies while pass 1 goes on. Pass 1 hands out each
+// document once it has opened it; a thread takes the oldest one handed out and writes
+// its copy, unless a copy has failed already. Closing hands out no more: a copy not
+// handed out is done, left as it was. The threads end when the pool does.
+class CopyPool {
+ public:
+  using Write = std::function<Written(std::size_t)>;
+
+  CopyPool(std::size_t count, std::size_t threads, Write write)
+      : write_(std::move(write)), written_(count), handed_out_(count) {
+    pool_.reserve(threads);
+    for (std::size_t t = 0; t < threads; ++t) {
+      try {
+        pool_.emplace_back([this] { run(); });
+      } catch (const std::system_error&) {
+        // No more threads to be had (a limit on processes): the copies share those
+        // that did start.
+        break;
+      }
+    }
   }
-  return true;
-}
+  CopyPool(const CopyPool&) = delete;
+  CopyPool& operator=(const CopyPool&) = delete;
+  // Waits for the copies in hand.
+  ~CopyPool() {
+    close();
+    pool_.clear();
+  }
+
+  bool started() const { return !pool_.empty(); }
+  // Whether a copy has failed; pass 1 then need go no further.
+  bool failed() const { return failed_; }
+
+  void hand_out(std::size_t k) {
+    handed_out_[k] = true;
+    {
+      const std::lock_guard lock(mutex_);
+      ready_.push_back(k);
+    }
+    wake_.notify_one();
+  }
+
+  void close() {
+    {
+      const std::lock_guard lock(mutex_);
+      for (std::size_t k = 0; k < written_.size(); ++k) {
+        if (!handed_out_[k]) written_[k].done = true;
+      }
+      closed_ = true;
+    }
+    wake_.notify_all();
+  }
+
+  // What copy k left, once it is done.
+  Written take(std::size_t k) {
+    std::unique_lock lock(mutex_);
+    finished_.wait(lock, [&] { return written_[k].done; });
+    return std::move(written_[k]);
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::size_t k = 0;
+      {
+        std::unique_lock lock(mutex_);
+        wake_.wait(lock, [&] { return !ready_.empty() || closed_; });
+        if (ready_.empty()) return;
+        k = ready_.front();
+        ready_.pop_front();
+      }
+      Written result;
+      if (!failed_) {
+        result = write_(k);
+        if (result.error) failed_ = true;
+      }
+      {
+        const std::lock_guard lock(mutex_);
+        written_[k] = std::move(result);
+        written_[k].done = true;
+      }
+      finished_.notify_all();
+    }
+  }
+
+  Write write_;
+  std::vector<Written> written_;
+  std::vector<bool> handed_out_;  // read and written by pass 1's thread only
+  std::deque<std::size_t> ready_;
+  bool closed_ = false;
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::vector<std::jthread> pool_;  // last: the threads go first
+};
 
 }  // namespace
 
@@ -179,102 +263,43 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   } unshare{book.symbols};
   book.symbols.share(&sharing);
 
-  std::vector<Written> written(count);
-  std::deque<std::size_t> ready;
-  bool closed = false;
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::condition_variable finished;
-  std::atomic<bool> failed{false};
-  std::vector<bool> handed_out(count);  // read and written by this thread only
-  auto hand_out = [&](std::size_t k) {
-    handed_out[k] = true;
-    {
-      const std::lock_guard lock(mutex);
-      ready.push_back(k);
-    }
-    wake.notify_one();
-  };
+  CopyPool copies(count, copies_at_once, write);
+  if (!copies.started()) {
+    book.symbols.share(nullptr);
+    one_after_the_other();
+    return;
+  }
   bool scanned = false;
   std::exception_ptr scan_error;
-  {
-    std::vector<std::jthread> pool;
-    pool.reserve(copies_at_once);
-    for (std::size_t t = 0; t < copies_at_once; ++t) {
-      const bool started = start_thread(pool, [&] {
-        for (;;) {
-          std::size_t k = 0;
-          {
-            std::unique_lock lock(mutex);
-            wake.wait(lock, [&] { return !ready.empty() || closed; });
-            if (ready.empty()) return;
-            k = ready.front();
-            ready.pop_front();
-          }
-          Written result;
-          if (!failed) {
-            result = write(k);
-            if (result.error) failed = true;
-          }
-          {
-            const std::lock_guard lock(mutex);
-            written[k] = std::move(result);
-            written[k].done = true;
-          }
-          finished.notify_all();
-        }
-      });
-      if (!started) break;
-    }
-    if (pool.empty()) {
-      book.symbols.share(nullptr);
-      one_after_the_other();
-      return;
-    }
+  try {
+    scan_pass([&](std::size_t k) {
+      // A copy failed: the run ends with its error, so pass 1 need go no further.
+      if (copies.failed()) throw CopyFailed{};
+      // What the documents before defined is there for the copies waiting.
+      sharing.wake();
+      copies.hand_out(k);
+    });
+    scanned = true;
+    sharing.finish(SymbolSharing::Phase::Complete);
+  } catch (const CopyFailed&) {
+    sharing.finish(SymbolSharing::Phase::Abandoned);
+  } catch (...) {
+    scan_error = std::current_exception();
+    sharing.finish(SymbolSharing::Phase::Abandoned);
+  }
+  copies.close();
 
-    try {
-      scan_pass([&](std::size_t k) {
-        // A copy failed: the run ends with its error, so pass 1 need go no further.
-        if (failed) throw CopyFailed{};
-        // What the documents before defined is there for the copies waiting.
-        sharing.wake();
-        hand_out(k);
-      });
-      scanned = true;
-      sharing.finish(SymbolSharing::Phase::Complete);
-    } catch (const CopyFailed&) {
-      sharing.finish(SymbolSharing::Phase::Abandoned);
-    } catch (...) {
-      scan_error = std::current_exception();
-      sharing.finish(SymbolSharing::Phase::Abandoned);
-    }
-    {
-      // A copy that was not handed out will not be: it is done, left as it was.
-      const std::lock_guard lock(mutex);
-      for (std::size_t k = 0; k < count; ++k) {
-        if (!handed_out[k]) written[k].done = true;
-      }
-      closed = true;
-    }
-    wake.notify_all();
-
-    if (scanned) {
-      for (std::size_t k = 0; k < count; ++k) {
-        std::unique_lock lock(mutex);
-        finished.wait(lock, [&] { return written[k].done; });
-        const Written result = std::move(written[k]);
-        lock.unlock();
-        // On an error the pool is joined on the way out, once the copies in hand are done.
-        show(k, result);
-      }
-      return;
-    }
+  if (scanned) {
+    // On an error the pool is joined on the way out, once the copies in hand are done.
+    for (std::size_t k = 0; k < count; ++k) show(k, copies.take(k));
+    return;
   }
   // Pass 1 did not finish: once the copies in hand are done, the first error in the
   // order of the run is reported, a copy's if one before the failed document failed.
   const std::size_t stopped_at = scan_error ? state.current_file_record : count;
   for (std::size_t k = 0; k < stopped_at && k < count; ++k) {
-    if (written[k].error) std::rethrow_exception(written[k].error);
+    const Written result = copies.take(k);
+    if (result.error) std::rethrow_exception(result.error);
   }
   std::rethrow_exception(scan_error);
 }
