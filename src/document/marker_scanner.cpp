@@ -336,19 +336,27 @@ void MarkerScanner::write_caption(bool figure) {
   const CaptionNumbers& numbers =
       figure ? state_.numbering.figure_numbers : state_.numbering.table_numbers;
 
+  // A value of 0 ends the number: before the first chapter a by-chapter caption has
+  // none at all.
+  const bool numbered = numbers[0] != 0;
+  // The listing entry takes only the caption text that follows, so a scan that writes
+  // nothing can leave out the label and number; the chapter's text is still made for
+  // the message it may print.
+  if (streams_.discards_output()) {
+    if (numbered && by_chapter) (void)level_text(0);
+    capture_.clear();
+    return;
+  }
   write_attributes_on(config_, output_,
                       figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
   put_text(figure ? config_.figure_label : config_.table_label);
   put(' ');
-  // A value of 0 ends the number: before the first chapter a by-chapter caption has
-  // none at all.
-  if (numbers[0] != 0) {
+  if (numbered) {
     const LevelText chapter = by_chapter ? level_text(0) : LevelText();
     put_text(caption_number_text(numbers, by_chapter, chapter));
   }
   const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
   if (suffix != 0) put(suffix);
-  // The listing entry takes only the caption text that follows.
   capture_.clear();
 }
 
