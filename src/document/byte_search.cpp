@@ -5,6 +5,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelvidor {
 
@@ -119,6 +122,99 @@ const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char
   return stop.line_ends ? find_stop_vectors<true>(at, end, stop)
                         : find_stop_vectors<false>(at, end, stop);
 }
+
+#if defined(KELVIDOR_HAS_AVX2_SEARCH)
+namespace {
+
+// The search of find_stop_vectors with 32 bytes a compare, for a processor with AVX2;
+// compiled for it alone, so without lambdas, which would not take the target.
+struct Avx2Bytes {
+  __m256i mask;
+  __m256i lead_in_1;
+  __m256i lead_in_2;
+  __m256i any_next;
+  __m256i form_feed;
+  __m256i carriage_return;
+  __m256i line_feed;
+};
+
+__attribute__((target("avx2"))) inline __m256i load_avx2(const Avx2Bytes& v,
+                                                          const unsigned char* from) {
+  return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(from)), v.mask);
+}
+
+template <bool kLineEnds>
+__attribute__((target("avx2"))) inline __m256i line_ends_avx2(const Avx2Bytes& v, __m256i c) {
+  if constexpr (kLineEnds) {
+    return _mm256_or_si256(_mm256_cmpeq_epi8(c, v.carriage_return),
+                           _mm256_cmpeq_epi8(c, v.line_feed));
+  } else {
+    return _mm256_setzero_si256();
+  }
+}
+
+template <bool kLineEnds>
+__attribute__((target("avx2"))) inline __m256i candidates_avx2(const Avx2Bytes& v, __m256i c) {
+  const __m256i hit =
+      _mm256_or_si256(_mm256_cmpeq_epi8(c, v.lead_in_1), _mm256_cmpeq_epi8(c, v.form_feed));
+  return _mm256_or_si256(hit, line_ends_avx2<kLineEnds>(v, c));
+}
+
+// The exact stops among the 32 bytes at `from`; reads one byte beyond them.
+template <bool kLineEnds>
+__attribute__((target("avx2"))) inline std::uint32_t stops_avx2(const Avx2Bytes& v,
+                                                                const unsigned char* from) {
+  const __m256i c = load_avx2(v, from);
+  const __m256i next = load_avx2(v, from + 1);
+  const __m256i lead_in_pair = _mm256_or_si256(
+      v.any_next,
+      _mm256_or_si256(_mm256_cmpeq_epi8(next, v.lead_in_1), _mm256_cmpeq_epi8(next, v.lead_in_2)));
+  __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi8(c, v.lead_in_1), lead_in_pair);
+  hit = _mm256_or_si256(hit, _mm256_cmpeq_epi8(c, v.form_feed));
+  hit = _mm256_or_si256(hit, line_ends_avx2<kLineEnds>(v, c));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(hit));
+}
+
+template <bool kLineEnds>
+__attribute__((target("avx2"))) const unsigned char* find_stop_avx2_vectors(
+    const unsigned char* at, const unsigned char* end, const StopBytes& stop) {
+  const Avx2Bytes v{
+      _mm256_set1_epi8(static_cast<char>(stop.decision_mask)),
+      _mm256_set1_epi8(static_cast<char>(stop.lead_in_1)),
+      _mm256_set1_epi8(static_cast<char>(stop.lead_in_2)),
+      _mm256_set1_epi8(static_cast<char>(stop.lead_in_2 == 0 ? 0xFF : 0)),
+      _mm256_set1_epi8(static_cast<char>(kFormFeed)),
+      _mm256_set1_epi8(static_cast<char>(kCarriageReturn)),
+      _mm256_set1_epi8(static_cast<char>(kLineFeed)),
+  };
+  while (end - at >= 65) {
+    const __m256i either = _mm256_or_si256(candidates_avx2<kLineEnds>(v, load_avx2(v, at)),
+                                           candidates_avx2<kLineEnds>(v, load_avx2(v, at + 32)));
+    if (_mm256_testz_si256(either, either) == 0) {
+      const std::uint64_t bits = stops_avx2<kLineEnds>(v, at) |
+                                 (std::uint64_t{stops_avx2<kLineEnds>(v, at + 32)} << 32);
+      if (bits != 0) return at + __builtin_ctzll(bits);
+    }
+    at += 64;
+  }
+  while (end - at >= 33) {
+    const std::uint32_t bits = stops_avx2<kLineEnds>(v, at);
+    if (bits != 0) return at + __builtin_ctz(bits);
+    at += 32;
+  }
+  return find_stop_sse2(at, end, stop);
+}
+
+}  // namespace
+
+const unsigned char* find_stop_avx2(const unsigned char* at, const unsigned char* end,
+                                    const StopBytes& stop) {
+  return stop.line_ends ? find_stop_avx2_vectors<true>(at, end, stop)
+                        : find_stop_avx2_vectors<false>(at, end, stop);
+}
+
+bool processor_has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
+#endif
 #endif
 
 }  // namespace kelvidor

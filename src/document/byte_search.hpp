@@ -33,17 +33,31 @@ struct StopBytes {
 };
 
 // The first place in [at, end) where the run stops, or `end`. find_stop takes the
-// widest search the machine has; the other two are there so that tests can hold each
-// of them to the byte-by-byte rule.
+// widest search the machine has; the others are there so that tests can hold each of
+// them to the byte-by-byte rule.
 const unsigned char* find_stop_portable(const unsigned char* at, const unsigned char* end,
                                         const StopBytes& stop);
 #if defined(__SSE2__)
 const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char* end,
                                     const StopBytes& stop);
+#if defined(__x86_64__)
+#define KELVIDOR_HAS_AVX2_SEARCH 1
+// Twice as wide, for the processors that have AVX2 (whether this one does is asked
+// once, at start-up): the same stops as find_stop_sse2.
+const unsigned char* find_stop_avx2(const unsigned char* at, const unsigned char* end,
+                                    const StopBytes& stop);
+bool processor_has_avx2();
+inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
+                                      const StopBytes& stop) {
+  static const bool avx2 = processor_has_avx2();
+  return avx2 ? find_stop_avx2(at, end, stop) : find_stop_sse2(at, end, stop);
+}
+#else
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopBytes& stop) {
   return find_stop_sse2(at, end, stop);
 }
+#endif
 #else
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopBytes& stop) {

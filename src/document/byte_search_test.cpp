@@ -26,6 +26,9 @@ std::vector<std::pair<std::string, Search>> searches() {
 #if defined(__SSE2__)
   list.emplace_back("sse2", find_stop_sse2);
 #endif
+#if defined(KELVIDOR_HAS_AVX2_SEARCH)
+  if (processor_has_avx2()) list.emplace_back("avx2", find_stop_avx2);
+#endif
   return list;
 }
 
