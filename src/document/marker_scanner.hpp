@@ -138,6 +138,7 @@ class MarkerScanner {
    public:
     explicit Output(MarkerScanner& scanner) : scanner_(scanner) {}
     void put(unsigned char byte) override { scanner_.put(byte); }
+    void put(std::string_view bytes) override { scanner_.put_text(bytes); }
 
    private:
     MarkerScanner& scanner_;
