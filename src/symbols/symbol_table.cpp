@@ -158,8 +158,11 @@ std::size_t SymbolTable::find_slot(const Key& key) const {
 }
 
 void SymbolTable::fill_slot(std::size_t at, const Key& key, std::size_t index) {
-  slots_[at] =
-      Slot{key.head, static_cast<std::uint32_t>(key.tail), static_cast<std::uint32_t>(index + 1)};
+  Slot& slot = slots_[at];
+  slot.head = key.head;
+  slot.tail = static_cast<std::uint32_t>(key.tail);
+  // Last, for the lookups without the lock: see lookup_published.
+  published_node(slot).store(static_cast<std::uint32_t>(index + 1), std::memory_order_release);
 }
 
 void SymbolTable::grow_slots() {
@@ -181,7 +184,13 @@ void SymbolSharing::finish(Phase end) {
 }
 
 void SymbolTable::share(SymbolSharing* sharing) {
-  if (sharing != nullptr) sharing->definer = std::this_thread::get_id();
+  if (sharing != nullptr) {
+    sharing->definer = std::this_thread::get_id();
+    // The other threads find defined names without the lock, which needs slots that
+    // never move: the index takes its whole room now, so that a definition only ever
+    // fills an empty slot.
+    while (slot_count_ < slot_room_) grow_slots();
+  }
   sharing_ = sharing;
 }
 
@@ -190,6 +199,9 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
       sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete) {
     return lookup(name);
   }
+  // A name defined already is found without the lock, which would otherwise pass
+  // from core to core at every lookup and slow the definer down with it.
+  if (const SymbolNode* node = lookup_published(name)) return node;
   std::shared_lock hold(sharing_->lock);
   for (;;) {
     const SymbolNode* node = lookup(name);
@@ -198,6 +210,19 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
     if (phase == SymbolSharing::Phase::Complete) return nullptr;
     if (phase == SymbolSharing::Phase::Abandoned) throw LookupAbandoned{};
     sharing_->defined.wait(hold);
+  }
+}
+
+const SymbolNode* SymbolTable::lookup_published(const char* name) const {
+  const Key key = make_key(name);
+  if (key.length == kNameSize) return nullptr;
+  for (std::size_t at = home_slot(key);; at = at + 1 == slot_count_ ? 0 : at + 1) {
+    const Slot& slot = slots_[at];
+    // The node's position is stored last: once it is seen, the key and the node are
+    // there, and they never change again.
+    const std::uint32_t node = published_node(slot).load(std::memory_order_acquire);
+    if (node == 0) return nullptr;
+    if (slot.head == key.head && slot.tail == key.tail) return &pool_[node - 1];
   }
 }
 

@@ -140,6 +140,14 @@ class SymbolTable {
   void grow_slots();
 
   const SymbolNode* lookup(const char* name) const;
+  // The same without the lock, while the table is shared: it sees only the names whose
+  // slots are filled, and returns nullptr for the others.
+  const SymbolNode* lookup_published(const char* name) const;
+  // A slot's node position as an atomic: the definer stores it last, and the lookups
+  // without the lock read it first.
+  static std::atomic_ref<std::uint32_t> published_node(const Slot& slot) {
+    return std::atomic_ref<std::uint32_t>(const_cast<std::uint32_t&>(slot.node));
+  }
 
   SymbolSharing* sharing_ = nullptr;
   std::unique_ptr<SymbolNode[], Free> pool_;
