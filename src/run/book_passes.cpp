@@ -78,9 +78,9 @@ Written write_copy(const DocumentLine& document, const Numbering& start, const F
   return result;
 }
 
-// The threads that write the copies while pass 1 goes on. Pass 1 hands out each
-// document once it has opened it; a thread takes the oldest one handed out and writes
-// its copy, unless a copy has failed already. Closing hands out no more: a copy not
+// The threads that write the copies while pass 1 goes on. Pass 1 hands out the
+// documents; a thread takes the oldest one handed out and writes its copy, unless a
+// copy has failed already. Closing hands out no more: a copy not
 // handed out is done, left as it was. The threads end when the pool does.
 class CopyPool {
  public:
@@ -111,7 +111,9 @@ class CopyPool {
   // Whether a copy has failed; pass 1 then need go no further.
   bool failed() const { return failed_; }
 
+  // Hands out document k, unless it was handed out already.
   void hand_out(std::size_t k) {
+    if (handed_out_[k]) return;
     handed_out_[k] = true;
     {
       const std::lock_guard lock(mutex_);
@@ -221,8 +223,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     if (result.error) std::rethrow_exception(result.error);
   };
   // Pass 1, scanning only: each record keeps the numbering its document starts with
-  // and the file as it was read. `opened` hears of each document once it is open.
-  auto scan_pass = [&](const std::function<void(std::size_t)>& opened) {
+  // and the file as it was read. `opened` hears of each document once it is open,
+  // `scanned` once it is read to its end.
+  auto scan_pass = [&](const std::function<void(std::size_t)>& opened,
+                       const std::function<void(std::size_t)>& scanned) {
     DocumentStreams scan(state, kScanBlockSize, DocumentStreams::Mode::ScanOnly);
     run_pass(state, 1, documents, [&] {
       MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.rule);
@@ -230,6 +234,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       opened(state.current_file_record);
       scanner.scan_open_document();
       scan.close_document_streams();
+      scanned(state.current_file_record);
     });
     state.pass_number = 2;
   };
@@ -249,10 +254,13 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     return;
   }
 
-  // On threads, each copy begins as soon as pass 1 has opened its document, and goes
-  // on while pass 1 scans: the symbol table is shared meanwhile, and a reference to a
-  // name not defined yet waits until pass 1 defines it, or ends (the name is then
-  // undefined, as in pass 2). What pass 2 prints comes after all of pass 1, in the
+  // On threads, the copies are written while pass 1 scans on: the symbol table is
+  // shared meanwhile, and a reference to a name not defined yet waits until pass 1
+  // defines it, or ends (the name is then undefined, as in pass 2). A copy that runs
+  // beside pass 1 slows it down, and pass 1 is what the whole run waits for, so a copy
+  // begins only when it can do without waiting: a document that has no forward
+  // reference once pass 1 has read it, one that has when pass 1 opens the last
+  // document (a book of one document is then copied while pass 1 reads it). What pass 2 prints comes after all of pass 1, in the
   // order of the control file. After an error no further copy is begun, copies
   // waiting for a name stop where they are, and the first error in the order of the
   // run is reported: every copy is then as it was, complete, or begun and cut short.
@@ -272,13 +280,19 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   bool scanned = false;
   std::exception_ptr scan_error;
   try {
-    scan_pass([&](std::size_t k) {
-      // A copy failed: the run ends with its error, so pass 1 need go no further.
-      if (copies.failed()) throw CopyFailed{};
-      // What the documents before defined is there for the copies waiting.
-      sharing.wake();
-      copies.hand_out(k);
-    });
+    scan_pass(
+        [&](std::size_t k) {
+          // A copy failed: the run ends with its error, so pass 1 need go no further.
+          if (copies.failed()) throw CopyFailed{};
+          // What the documents before defined is there for the copies waiting.
+          sharing.wake();
+          if (k + 1 == count) {
+            for (std::size_t i = 0; i <= k; ++i) copies.hand_out(i);
+          }
+        },
+        [&](std::size_t k) {
+          if (state.file_table[k].status != 2) copies.hand_out(k);
+        });
     scanned = true;
     sharing.finish(SymbolSharing::Phase::Complete);
   } catch (const CopyFailed&) {
