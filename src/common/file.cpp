@@ -139,48 +139,48 @@ FileWriter::FileWriter(File file)
 // A block in hand is written to the file it was handed over with, so it must be
 // written before that file moves; an error it met stays for the next flush or close.
 FileWriter::FileWriter(FileWriter&& other) noexcept {
-  if (other.behind_ != nullptr) (void)other.behind_->settle();
+  if (other.emptying_ != nullptr) (void)other.emptying_->settle();
   file_ = std::move(other.file_);
   block_ = std::move(other.block_);
   count_ = std::exchange(other.count_, 0);
-  behind_ = std::move(other.behind_);
+  emptying_ = std::move(other.emptying_);
 }
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {
     write_held_silently();
-    behind_.reset();
-    if (other.behind_ != nullptr) (void)other.behind_->settle();
+    emptying_.reset();
+    if (other.emptying_ != nullptr) (void)other.emptying_->settle();
     file_ = std::move(other.file_);
     block_ = std::move(other.block_);
     count_ = std::exchange(other.count_, 0);
-    behind_ = std::move(other.behind_);
+    emptying_ = std::move(other.emptying_);
   }
   return *this;
 }
 
 FileWriter::~FileWriter() { write_held_silently(); }
 
-void FileWriter::write_behind(bool empty_first) {
-  if (behind_ == nullptr) {
-    try {
-      behind_ = std::make_unique<WriteBehind>(kBlockSize);
-    } catch (const std::system_error&) {
-      // No thread to spare: the blocks are written here.
-    }
-  }
-  if (!empty_first) return;
-  if (behind_ != nullptr) {
-    behind_->empty_behind(file_);
-  } else {
+void FileWriter::empty_behind() {
+  try {
+    emptying_ = std::make_unique<WriteBehind>(0);
+  } catch (const std::system_error&) {
+    // No thread to spare: the file is emptied here.
     file_.empty();
+    return;
   }
+  emptying_->empty_behind(file_);
+}
+
+void FileWriter::settle_emptying() {
+  if (emptying_ == nullptr) return;
+  emptying_->wait();
+  emptying_.reset();
 }
 
 void FileWriter::write_held_silently() noexcept {
-  // The block in hand is written first, so that the file keeps the bytes in order;
-  // after one that failed, nothing more is.
-  const bool in_order = behind_ == nullptr || behind_->settle();
+  // Nothing is written before the file is emptied, nor after emptying it failed.
+  const bool in_order = emptying_ == nullptr || emptying_->settle();
   if (file_.is_open() && count_ != 0 && in_order) {
     // A fatal error is on its way; this one would add nothing to it.
     try {
@@ -195,17 +195,14 @@ void FileWriter::flush() {
   if (count_ == 0) return;
   // Emptied first: after an error nothing is written again on the way out.
   const std::size_t count = std::exchange(count_, 0);
-  if (behind_ != nullptr) {
-    behind_->hand_over(file_, block_, count);
-  } else {
-    file_.write(std::span<const unsigned char>(block_.get(), count));
-  }
+  settle_emptying();
+  file_.write(std::span<const unsigned char>(block_.get(), count));
 }
 
 void FileWriter::close() {
   if (!file_.is_open()) return;
   flush();
-  if (behind_ != nullptr) behind_->wait();
+  settle_emptying();
   file_.close();
 }
 

@@ -79,10 +79,9 @@ class File {
 };
 
 // A written file with a block buffer in front of it, for outputs made of many small
-// pieces (the listings). Bytes reach the file a block at a time, on a thread of their
-// own once write_behind() is called; close() writes the rest and closes. Unwinding
-// from a fatal error writes what is held, silently, so the file keeps every byte that
-// was put into it.
+// pieces (the listings). Bytes reach the file a block at a time; close() writes the
+// rest and closes. Unwinding from a fatal error writes what is held, silently, so the
+// file keeps every byte that was put into it.
 class FileWriter {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
@@ -95,11 +94,12 @@ class FileWriter {
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
 
-  // From now on each full block is written while the next one fills; without a
-  // thread to spare the blocks are written as before. With `empty_first` the file,
-  // opened with File::open_for_writing, is emptied before the first block, on the
-  // thread too: emptying a large file can take as long as writing it.
-  void write_behind(bool empty_first = false);
+  // Empties the file, opened with File::open_for_writing, on a thread of its own while
+  // the first block fills: emptying a large file can take as long as writing it.
+  // Without a thread to spare it is emptied here. (The blocks themselves are written
+  // here: handed to a thread, every line of a block would pass between two cores'
+  // caches each time the block is filled again, which costs more than the write.)
+  void empty_behind();
 
   void put(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -120,12 +120,14 @@ class FileWriter {
   const std::string& name() const { return file_.name(); }
 
  private:
+  // Waits for the emptying, which comes before every write; throws its error.
+  void settle_emptying();
   void write_held_silently() noexcept;
 
   File file_;
   std::unique_ptr<unsigned char[]> block_;
   std::size_t count_ = 0;
-  std::unique_ptr<WriteBehind> behind_;
+  std::unique_ptr<WriteBehind> emptying_;  // while the file is being emptied
 };
 
 // Writes all of the bytes to an open descriptor, through short writes and

@@ -96,29 +96,25 @@ TEST_F(FileTest, WriterHoldsBlocksAndKeepsEverythingOnUnwinding) {
   EXPECT_EQ(read("W.TXT"), "entry\r\n\xFF" + block_and_more + "tail");
 }
 
-TEST_F(FileTest, WriterBehindKeepsTheBytesInOrder) {
-  // Many blocks, each handed to the thread while the next fills; the bytes differ from
-  // block to block, so that a block written twice, lost or out of place shows.
+TEST_F(FileTest, WriterEmptiesBehindBeforeItsFirstBlock) {
+  // New bytes over a longer old file, emptied on the thread while they are put: only
+  // the new ones remain, in order, whether the writer is closed or left.
   std::string expected;
-  for (int i = 0; expected.size() < 5 * FileWriter::kBlockSize; ++i) {
+  for (int i = 0; expected.size() < 3 * FileWriter::kBlockSize; ++i) {
     expected += "entry " + std::to_string(i) + "\r\n";
   }
-  {
-    FileWriter writer(File::create(path("B.TXT"), kMessages));
-    writer.write_behind();
-    for (std::size_t at = 0; at < expected.size(); at += 1000) {
-      writer.put(std::string_view(expected).substr(at, 1000));
+  for (const bool closed : {true, false}) {
+    write("E.TXT", std::string(5 * FileWriter::kBlockSize, 'o'));
+    {
+      FileWriter writer(File::open_for_writing(path("E.TXT"), kMessages));
+      writer.empty_behind();
+      for (std::size_t at = 0; at < expected.size(); at += 1000) {
+        writer.put(std::string_view(expected).substr(at, 1000));
+      }
+      if (closed) writer.close();
     }
-    writer.close();
+    EXPECT_EQ(read("E.TXT"), expected) << (closed ? "closed" : "left");
   }
-  EXPECT_EQ(read("B.TXT"), expected);
-  {
-    FileWriter writer(File::create(path("U.TXT"), kMessages));
-    writer.write_behind();
-    writer.put(expected);
-    // Unwinding waits for the block in hand, then writes what is held after it.
-  }
-  EXPECT_EQ(read("U.TXT"), expected);
 }
 
 TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {
@@ -129,12 +125,6 @@ TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {
 
   FileWriter empty(File::create("/dev/full", kMessages));
   EXPECT_NO_THROW(empty.close());
-
-  // Written behind, the error of a full block comes with the next block or the close.
-  FileWriter behind(File::create("/dev/full", kMessages));
-  behind.write_behind();
-  behind.put(std::string(FileWriter::kBlockSize, 'x'));
-  EXPECT_EQ(failure([&] { behind.close(); }), "transfer /dev/full\n");
 }
 
 }  // namespace

@@ -4,14 +4,14 @@
 
 namespace kelvidor {
 
-void ListingFile::create(const std::string& name, const char* open_message, Writing writing) {
+void ListingFile::create(const std::string& name, const char* open_message, Emptying emptying) {
   const FileMessages messages{open_message, messages::kFileWriteError};
-  if (writing == Writing::Here) {
+  if (emptying == Emptying::Now) {
     writer_ = FileWriter(File::create(name, messages));
     return;
   }
   writer_ = FileWriter(File::open_for_writing(name, messages));
-  writer_.write_behind(/*empty_first=*/true);
+  writer_.empty_behind();
 }
 
 }  // namespace kelvidor

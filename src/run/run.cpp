@@ -49,14 +49,13 @@ int run(int argc, const char* const* argv, Console& console) {
   console.release();
 
   const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
-  // With threads to spare, pass 1 leaves the listings' writes to threads of their own,
-  // as it leaves the copies.
-  const bool listings_behind = plain_copies && threads > 1;
+  // With threads to spare, the old listings are emptied on threads of their own while
+  // pass 1 begins.
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
   open_listing_files(options.control_file, toc, figures, tables,
-                     listings_behind ? ListingFile::Writing::Behind : ListingFile::Writing::Here);
+                     threads > 1 ? ListingFile::Emptying::Behind : ListingFile::Emptying::Now);
   Listings listings(toc, figures, tables);
 
   const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;

@@ -7,7 +7,7 @@ namespace kelvidor {
 
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
                         ListingFile& figures, ListingFile& tables,
-                        ListingFile::Writing writing) {
+                        ListingFile::Emptying emptying) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -20,7 +20,7 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
   };
   for (const Listing& listing : listings) {
     listing.file.create(listing_file_name(control_file_name, listing.extension),
-                        listing.message, writing);
+                        listing.message, emptying);
   }
 }
 

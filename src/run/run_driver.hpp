@@ -19,7 +19,7 @@ int run(int argc, const char* const* argv, Console& console);
 // FatalError naming the first one that cannot be created.
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
                         ListingFile& figures, ListingFile& tables,
-                        ListingFile::Writing writing = ListingFile::Writing::Here);
+                        ListingFile::Emptying emptying = ListingFile::Emptying::Now);
 
 // Closes the three listing files in order; throws FatalError "File write error" for
 // the first one that could not be written or closed.
