@@ -56,6 +56,7 @@ void MarkerScanner::scan_open_document() {
   const unsigned char decision_mask = decision_mask_;
   for (;;) {
     if (scan_state == ScanState::ScanText) copy_text_run();
+    if (scan_state == ScanState::ScanName) take_name_run();
     const unsigned char b = streams_.read_document_byte();
     if (streams_.end_of_input) break;
     // The decision character: every test looks at the low seven bits only (or, under
@@ -175,6 +176,23 @@ void MarkerScanner::copy_text_run() {
   if (capturing) capture_.add(start, count);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
+}
+
+void MarkerScanner::take_name_run() {
+  // What handle_name_character does with a character the name takes, for a run of
+  // them in the block at once: none is written, and the scan stays in ScanName. The
+  // byte that ends the name (a form feed among them) goes the full way.
+  const unsigned char* const start = streams_.unread_input();
+  const std::size_t count = streams_.unread_count();
+  const unsigned char decision_mask = decision_mask_;
+  SymbolName& name = marker_.symbol_name;
+  std::size_t taken = 0;
+  while (taken < count) {
+    const auto c = static_cast<unsigned char>(start[taken] & decision_mask);
+    if (c == kFormFeed || !name.take(c)) break;
+    ++taken;
+  }
+  streams_.skip_input(taken);
 }
 
 ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {

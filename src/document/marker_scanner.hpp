@@ -106,6 +106,8 @@ class MarkerScanner {
   void reference_symbol(const char* name);
   // Copies the run of ordinary text bytes at the read position in one go; see the loop.
   void copy_text_run();
+  // Takes the run of name characters at the read position in one go.
+  void take_name_run();
 
   // The offset of the byte being handled.
   std::uint64_t offset() const { return streams_.input_offset() - 1; }

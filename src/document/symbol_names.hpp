@@ -17,7 +17,18 @@ class SymbolName {
   // Takes the decision character c if it belongs to the name: a letter or digit (kept
   // while there is room, read and dropped after the tenth) or a "-" or "_" (which ends
   // the name once ten characters are kept). False when c ends the name.
-  bool take(unsigned char c);
+  bool take(unsigned char c) {
+    if (c == '-' || c == '_') {
+      if (length_ == kLimit) return false;
+      text_[length_++] = static_cast<char>(c);
+      return true;
+    }
+    const bool upper = c >= 'A' && c <= 'Z';
+    const bool lower = c >= 'a' && c <= 'z';
+    if (!upper && !lower && !(c >= '0' && c <= '9')) return false;
+    if (length_ < kLimit) text_[length_++] = static_cast<char>(lower ? c - 0x20 : c);
+    return true;
+  }
 
   // The name, NUL-terminated.
   const char* c_str() {
