@@ -214,6 +214,49 @@ const unsigned char* find_stop_avx2(const unsigned char* at, const unsigned char
 }
 
 bool processor_has_avx2() { return __builtin_cpu_supports("avx2") != 0; }
+
+namespace {
+
+// With AVX-512, 64 bytes a compare, each compare giving one bit per byte: the exact
+// stops are cheap enough to take in every round, which prose full of lead-in
+// characters that start no marker needs anyway.
+template <bool kLineEnds>
+__attribute__((target("avx512bw"))) const unsigned char* find_stop_avx512_vectors(
+    const unsigned char* at, const unsigned char* end, const StopBytes& stop) {
+  const __m512i mask = _mm512_set1_epi8(static_cast<char>(stop.decision_mask));
+  const __m512i lead_in_1 = _mm512_set1_epi8(static_cast<char>(stop.lead_in_1));
+  const __m512i lead_in_2 = _mm512_set1_epi8(static_cast<char>(stop.lead_in_2));
+  const __m512i form_feed = _mm512_set1_epi8(static_cast<char>(kFormFeed));
+  const __m512i carriage_return = _mm512_set1_epi8(static_cast<char>(kCarriageReturn));
+  const __m512i line_feed = _mm512_set1_epi8(static_cast<char>(kLineFeed));
+  const bool any_next = stop.lead_in_2 == 0;
+  // Reads 65 bytes: the 64 and the one after them.
+  while (end - at >= 65) {
+    const __m512i c = _mm512_and_si512(_mm512_loadu_si512(at), mask);
+    __mmask64 hit = _mm512_cmpeq_epi8_mask(c, lead_in_1);
+    if (hit != 0 && !any_next) {
+      const __m512i next = _mm512_and_si512(_mm512_loadu_si512(at + 1), mask);
+      hit &= _mm512_cmpeq_epi8_mask(next, lead_in_1) | _mm512_cmpeq_epi8_mask(next, lead_in_2);
+    }
+    hit |= _mm512_cmpeq_epi8_mask(c, form_feed);
+    if constexpr (kLineEnds) {
+      hit |= _mm512_cmpeq_epi8_mask(c, carriage_return) | _mm512_cmpeq_epi8_mask(c, line_feed);
+    }
+    if (hit != 0) return at + __builtin_ctzll(hit);
+    at += 64;
+  }
+  return find_stop_avx2(at, end, stop);
+}
+
+}  // namespace
+
+const unsigned char* find_stop_avx512(const unsigned char* at, const unsigned char* end,
+                                      const StopBytes& stop) {
+  return stop.line_ends ? find_stop_avx512_vectors<true>(at, end, stop)
+                        : find_stop_avx512_vectors<false>(at, end, stop);
+}
+
+bool processor_has_avx512() { return __builtin_cpu_supports("avx512bw") != 0; }
 #endif
 #endif
 

@@ -47,10 +47,23 @@ const unsigned char* find_stop_sse2(const unsigned char* at, const unsigned char
 const unsigned char* find_stop_avx2(const unsigned char* at, const unsigned char* end,
                                     const StopBytes& stop);
 bool processor_has_avx2();
+// And with AVX-512 (byte and word instructions), wider again.
+const unsigned char* find_stop_avx512(const unsigned char* at, const unsigned char* end,
+                                      const StopBytes& stop);
+bool processor_has_avx512();
+
+using FindStop = const unsigned char* (*)(const unsigned char*, const unsigned char*,
+                                          const StopBytes&);
+inline FindStop widest_find_stop() {
+  if (processor_has_avx512()) return find_stop_avx512;
+  if (processor_has_avx2()) return find_stop_avx2;
+  return find_stop_sse2;
+}
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopBytes& stop) {
-  static const bool avx2 = processor_has_avx2();
-  return avx2 ? find_stop_avx2(at, end, stop) : find_stop_sse2(at, end, stop);
+  // Called once a run of text, never once a byte.
+  static const FindStop widest = widest_find_stop();
+  return widest(at, end, stop);
 }
 #else
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,

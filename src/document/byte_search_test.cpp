@@ -28,6 +28,7 @@ std::vector<std::pair<std::string, Search>> searches() {
 #endif
 #if defined(KELVIDOR_HAS_AVX2_SEARCH)
   if (processor_has_avx2()) list.emplace_back("avx2", find_stop_avx2);
+  if (processor_has_avx512()) list.emplace_back("avx512", find_stop_avx512);
 #endif
   return list;
 }
