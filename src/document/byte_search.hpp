@@ -62,8 +62,8 @@ inline FindStop widest_find_stop() {
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
                                       const StopBytes& stop) {
   // Called once a run of text, never once a byte.
-  static const FindStop widest = widest_find_stop();
-  return widest(at, end, stop);
+  static const FindStop kWidest = widest_find_stop();
+  return kWidest(at, end, stop);
 }
 #else
 inline const unsigned char* find_stop(const unsigned char* at, const unsigned char* end,
