@@ -165,10 +165,11 @@ void SymbolTable::fill_slot(std::size_t at, const Key& key, std::size_t index) {
   published_node(slot).store(static_cast<std::uint32_t>(index + 1), std::memory_order_release);
 }
 
-void SymbolTable::grow_slots() {
-  // The slots beyond those in use have never been written and are still zero.
+void SymbolTable::grow_slots(std::size_t count) {
+  // The slots beyond those in use have never been written and are still zero, and
+  // stay untouched until a name lands there.
   std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
-  slot_count_ = std::min(2 * slot_count_, slot_room_);
+  slot_count_ = std::min(count, slot_room_);
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
     fill_slot(find_slot(key), key, i);
@@ -189,7 +190,7 @@ void SymbolTable::share(SymbolSharing* sharing) {
     // The other threads find defined names without the lock, which needs slots that
     // never move: the index takes its whole room now, so that a definition only ever
     // fills an empty slot.
-    while (slot_count_ < slot_room_) grow_slots();
+    grow_slots(slot_room_);
   }
   sharing_ = sharing;
 }
@@ -265,7 +266,7 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
   }
 
   if (2 * (size_ + 1) > slot_count_ && slot_count_ < slot_room_) {
-    grow_slots();
+    grow_slots(2 * slot_count_);
     at = find_slot(key);
   }
   const std::size_t index = size_++;

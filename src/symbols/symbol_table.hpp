@@ -136,8 +136,8 @@ class SymbolTable {
   std::size_t home_slot(const Key& key) const;
   // Points the empty slot `at` at the node in pool position `index`.
   void fill_slot(std::size_t at, const Key& key, std::size_t index);
-  // Moves the index into twice as many slots (at most the whole room).
-  void grow_slots();
+  // Moves the index into `count` slots (at most the whole room).
+  void grow_slots(std::size_t count);
 
   const SymbolNode* lookup(const char* name) const;
   // The same without the lock, while the table is shared: it sees only the names whose
