@@ -140,27 +140,30 @@ SymbolTable::Key SymbolTable::stored_key(const SymbolNode& node) {
   return key;
 }
 
-std::size_t SymbolTable::home_slot(const Key& key) const {
+std::uint64_t SymbolTable::hash_of(const Key& key) const {
   // Keyed multiply-add over the two words, then a multiply-xorshift round: names that
-  // differ in one character, wherever it is, land far apart. The top half of the
-  // hash is then scaled to the slot count without a division.
-  std::uint64_t hash = key.head * factors_[0] + key.tail * factors_[1];
-  hash = (hash ^ (hash >> 29)) * factors_[2];
+  // differ in one character, wherever it is, land far apart.
+  const std::uint64_t hash = key.head * factors_[0] + key.tail * factors_[1];
+  return (hash ^ (hash >> 29)) * factors_[2];
+}
+
+std::size_t SymbolTable::home_slot(std::uint64_t hash) const {
+  // The top half of the hash, scaled to the slot count without a division.
   return static_cast<std::size_t>(((hash >> 32) * slot_count_) >> 32);
 }
 
 std::size_t SymbolTable::find_slot(const Key& key) const {
+  const std::uint64_t hash = hash_of(key);
   // Linear probing: the next slot is most often in the same cache line.
-  for (std::size_t at = home_slot(key);; at = at + 1 == slot_count_ ? 0 : at + 1) {
+  for (std::size_t at = home_slot(hash);; at = at + 1 == slot_count_ ? 0 : at + 1) {
     const Slot& slot = slots_[at];
-    if (slot.node == 0 || (slot.head == key.head && slot.tail == key.tail)) return at;
+    if (slot.node == 0 || holds(slot, slot.node, key, hash)) return at;
   }
 }
 
-void SymbolTable::fill_slot(std::size_t at, const Key& key, std::size_t index) {
+void SymbolTable::fill_slot(std::size_t at, std::uint64_t hash, std::size_t index) {
   Slot& slot = slots_[at];
-  slot.head = key.head;
-  slot.tail = static_cast<std::uint32_t>(key.tail);
+  slot.tag = tag_of(hash);
   // Last, for the lookups without the lock: see lookup_published.
   published_node(slot).store(static_cast<std::uint32_t>(index + 1), std::memory_order_release);
 }
@@ -172,7 +175,7 @@ void SymbolTable::grow_slots(std::size_t count) {
   slot_count_ = std::min(count, slot_room_);
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
-    fill_slot(find_slot(key), key, i);
+    fill_slot(find_slot(key), hash_of(key), i);
   }
 }
 
@@ -217,13 +220,14 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
 const SymbolNode* SymbolTable::lookup_published(const char* name) const {
   const Key key = make_key(name);
   if (key.length == kNameSize) return nullptr;
-  for (std::size_t at = home_slot(key);; at = at + 1 == slot_count_ ? 0 : at + 1) {
+  const std::uint64_t hash = hash_of(key);
+  for (std::size_t at = home_slot(hash);; at = at + 1 == slot_count_ ? 0 : at + 1) {
     const Slot& slot = slots_[at];
-    // The node's position is stored last: once it is seen, the key and the node are
+    // The node's position is stored last: once it is seen, the tag and the node are
     // there, and they never change again.
     const std::uint32_t node = published_node(slot).load(std::memory_order_acquire);
     if (node == 0) return nullptr;
-    if (slot.head == key.head && slot.tail == key.tail) return &pool_[node - 1];
+    if (holds(slot, node, key, hash)) return &pool_[node - 1];
   }
 }
 
@@ -273,7 +277,7 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
   SymbolNode& node = pool_[index];
   record_definition(node, kind, numbering, chapter_pages);
   std::memcpy(node.name, text, kNameSize);
-  fill_slot(at, key, index);
+  fill_slot(at, hash_of(key), index);
   if (sharing_ != nullptr && ++sharing_->since_wake == SymbolSharing::kWakeEvery) {
     sharing_->since_wake = 0;
     hold.unlock();
@@ -286,7 +290,7 @@ double SymbolTable::mean_probes() const {
   std::size_t total = 0;
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
-    const std::size_t home = home_slot(key);
+    const std::size_t home = home_slot(hash_of(key));
     const std::size_t at = find_slot(key);
     total += (at >= home ? at - home : at + slot_count_ - home) + 1;
   }

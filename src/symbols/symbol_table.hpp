@@ -123,19 +123,29 @@ class SymbolTable {
   static Key make_key(const char* name);
   static Key stored_key(const SymbolNode& node);
 
-  // A slot keeps the whole key, so that probing never reads a node, and the node's
-  // pool position plus one (0: an empty slot).
+  // A slot keeps 32 bits of the name's hash and the node's pool position plus one
+  // (0: an empty slot). Probing compares the hash bits; only where they agree is the
+  // name read from the node, which a lookup's caller reads next anyway. Eight bytes a
+  // slot keep the index small: while the table is shared it takes its whole room.
   struct Slot {
-    std::uint64_t head;
-    std::uint32_t tail;  // a stored name's tail has at most two bytes
+    std::uint32_t tag;
     std::uint32_t node;
   };
 
+  // The hash of a key: its top half places it, its bottom half is the slot's tag.
+  std::uint64_t hash_of(const Key& key) const;
+  static std::uint32_t tag_of(std::uint64_t hash) { return static_cast<std::uint32_t>(hash); }
+  bool holds(const Slot& slot, std::uint32_t node, const Key& key, std::uint64_t hash) const {
+    if (slot.tag != tag_of(hash)) return false;
+    const Key stored = stored_key(pool_[node - 1]);
+    return stored.head == key.head && stored.tail == key.tail;
+  }
+
   // The slot holding the name, or the empty slot where it belongs.
   std::size_t find_slot(const Key& key) const;
-  std::size_t home_slot(const Key& key) const;
+  std::size_t home_slot(std::uint64_t hash) const;
   // Points the empty slot `at` at the node in pool position `index`.
-  void fill_slot(std::size_t at, const Key& key, std::size_t index);
+  void fill_slot(std::size_t at, std::uint64_t hash, std::size_t index);
   // Moves the index into `count` slots (at most the whole room).
   void grow_slots(std::size_t count);
 
