@@ -152,19 +152,23 @@ std::size_t SymbolTable::home_slot(std::uint64_t hash) const {
   return static_cast<std::size_t>(((hash >> 32) * slot_count_) >> 32);
 }
 
-std::size_t SymbolTable::find_slot(const Key& key) const {
+SymbolTable::Probe SymbolTable::probe(const Key& key) const {
   const std::uint64_t hash = hash_of(key);
   // Linear probing: the next slot is most often in the same cache line.
   for (std::size_t at = home_slot(hash);; at = at + 1 == slot_count_ ? 0 : at + 1) {
     const Slot& slot = slots_[at];
-    if (slot.node == 0 || holds(slot, slot.node, key, hash)) return at;
+    // The node's position is stored last: once it is seen, the tag and the node are
+    // there, and they never change again. So a lookup while the table is shared needs
+    // no lock to find a name that is defined.
+    const std::uint32_t node = published_node(slot).load(std::memory_order_acquire);
+    if (node == 0 || holds(slot, node, key, hash)) return {at, node};
   }
 }
 
 void SymbolTable::fill_slot(std::size_t at, std::uint64_t hash, std::size_t index) {
   Slot& slot = slots_[at];
   slot.tag = tag_of(hash);
-  // Last, for the lookups without the lock: see lookup_published.
+  // Last, for the lookups without the lock: see probe.
   published_node(slot).store(static_cast<std::uint32_t>(index + 1), std::memory_order_release);
 }
 
@@ -175,7 +179,7 @@ void SymbolTable::grow_slots(std::size_t count) {
   slot_count_ = std::min(count, slot_room_);
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
-    fill_slot(find_slot(key), hash_of(key), i);
+    fill_slot(probe(key).at, hash_of(key), i);
   }
 }
 
@@ -199,13 +203,15 @@ void SymbolTable::share(SymbolSharing* sharing) {
 }
 
 const SymbolNode* SymbolTable::find_symbol(const char* name) const {
-  if (sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer ||
-      sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete) {
-    return lookup(name);
-  }
-  // A name defined already is found without the lock, which would otherwise pass
-  // from core to core at every lookup and slow the definer down with it.
-  if (const SymbolNode* node = lookup_published(name)) return node;
+  // A name not there is undefined for good when nothing is shared, when the definer
+  // itself asks, or once the definitions are complete: known before the lookup, which
+  // must see every definition made up to then.
+  const bool settled =
+      sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer ||
+      sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete;
+  // A name defined already is found without the lock (see probe), which would
+  // otherwise pass from core to core at every lookup and slow the definer down with it.
+  if (const SymbolNode* node = lookup(name); node != nullptr || settled) return node;
   std::shared_lock hold(sharing_->lock);
   for (;;) {
     const SymbolNode* node = lookup(name);
@@ -217,25 +223,11 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
   }
 }
 
-const SymbolNode* SymbolTable::lookup_published(const char* name) const {
-  const Key key = make_key(name);
-  if (key.length == kNameSize) return nullptr;
-  const std::uint64_t hash = hash_of(key);
-  for (std::size_t at = home_slot(hash);; at = at + 1 == slot_count_ ? 0 : at + 1) {
-    const Slot& slot = slots_[at];
-    // The node's position is stored last: once it is seen, the tag and the node are
-    // there, and they never change again.
-    const std::uint32_t node = published_node(slot).load(std::memory_order_acquire);
-    if (node == 0) return nullptr;
-    if (holds(slot, node, key, hash)) return &pool_[node - 1];
-  }
-}
-
 const SymbolNode* SymbolTable::lookup(const char* name) const {
   const Key key = make_key(name);
   // Stored names have at most ten characters; a longer one is not there.
   if (key.length == kNameSize) return nullptr;
-  const std::uint32_t node = slots_[find_slot(key)].node;
+  const std::uint32_t node = probe(key).node;
   return node == 0 ? nullptr : &pool_[node - 1];
 }
 
@@ -258,8 +250,8 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
 
   // One probe serves both the duplicate check and the insertion. The duplicate check
   // comes first: a second definition is reported even when the pool is full.
-  std::size_t at = find_slot(key);
-  if (slots_[at].node != 0) {
+  const Probe found = probe(key);
+  if (found.node != 0) {
     site.console.print(
         format_message(messages::kSymbolPreviouslyDefined, text, site.file_name.c_str()));
     return;
@@ -269,9 +261,10 @@ void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numberi
     return;
   }
 
+  std::size_t at = found.at;
   if (2 * (size_ + 1) > slot_count_ && slot_count_ < slot_room_) {
     grow_slots(2 * slot_count_);
-    at = find_slot(key);
+    at = probe(key).at;
   }
   const std::size_t index = size_++;
   SymbolNode& node = pool_[index];
@@ -291,7 +284,7 @@ double SymbolTable::mean_probes() const {
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);
     const std::size_t home = home_slot(hash_of(key));
-    const std::size_t at = find_slot(key);
+    const std::size_t at = probe(key).at;
     total += (at >= home ? at - home : at + slot_count_ - home) + 1;
   }
   return static_cast<double>(total) / static_cast<double>(size_);

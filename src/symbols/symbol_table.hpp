@@ -141,18 +141,22 @@ class SymbolTable {
     return stored.head == key.head && stored.tail == key.tail;
   }
 
-  // The slot holding the name, or the empty slot where it belongs.
-  std::size_t find_slot(const Key& key) const;
+  // The slot holding the name and its node's position plus one, or the empty slot
+  // where the name belongs and 0.
+  struct Probe {
+    std::size_t at;
+    std::uint32_t node;
+  };
+  Probe probe(const Key& key) const;
   std::size_t home_slot(std::uint64_t hash) const;
   // Points the empty slot `at` at the node in pool position `index`.
   void fill_slot(std::size_t at, std::uint64_t hash, std::size_t index);
   // Moves the index into `count` slots (at most the whole room).
   void grow_slots(std::size_t count);
 
+  // The node with this name among those whose slots are filled; safe without the lock
+  // while the table is shared.
   const SymbolNode* lookup(const char* name) const;
-  // The same without the lock, while the table is shared: it sees only the names whose
-  // slots are filled, and returns nullptr for the others.
-  const SymbolNode* lookup_published(const char* name) const;
   // A slot's node position as an atomic: the definer stores it last, and the lookups
   // without the lock read it first.
   static std::atomic_ref<std::uint32_t> published_node(const Slot& slot) {
