@@ -136,27 +136,25 @@ void File::close() {
 FileWriter::FileWriter(File file)
     : file_(std::move(file)), block_(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize)) {}
 
-// A block in hand is written to the file it was handed over with, so it must be
-// written before that file moves; an error it met stays for the next flush or close.
-FileWriter::FileWriter(FileWriter&& other) noexcept {
-  if (other.emptying_ != nullptr) (void)other.emptying_->settle();
-  file_ = std::move(other.file_);
-  block_ = std::move(other.block_);
-  count_ = std::exchange(other.count_, 0);
-  emptying_ = std::move(other.emptying_);
-}
+FileWriter::FileWriter(FileWriter&& other) noexcept { take_from(other); }
 
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {
     write_held_silently();
     emptying_.reset();
-    if (other.emptying_ != nullptr) (void)other.emptying_->settle();
-    file_ = std::move(other.file_);
-    block_ = std::move(other.block_);
-    count_ = std::exchange(other.count_, 0);
-    emptying_ = std::move(other.emptying_);
+    take_from(other);
   }
   return *this;
+}
+
+void FileWriter::take_from(FileWriter& other) noexcept {
+  // The emptying thread works on the file it was given, so it must be done before
+  // that file moves; an error it met stays for the next flush or close.
+  if (other.emptying_ != nullptr) (void)other.emptying_->settle();
+  file_ = std::move(other.file_);
+  block_ = std::move(other.block_);
+  count_ = std::exchange(other.count_, 0);
+  emptying_ = std::move(other.emptying_);
 }
 
 FileWriter::~FileWriter() { write_held_silently(); }

@@ -122,6 +122,8 @@ class FileWriter {
  private:
   // Waits for the emptying, which comes before every write; throws its error.
   void settle_emptying();
+  // Moves `other` into this writer, which holds nothing.
+  void take_from(FileWriter& other) noexcept;
   void write_held_silently() noexcept;
 
   File file_;

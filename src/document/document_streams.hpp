@@ -19,8 +19,9 @@ namespace kelvidor {
 // marked, the copy stops where the scan finds that its document needs pass 2: that
 // pass writes it again from the start, and the blocks written so far are the same as
 // its first ones. Such a copy is created only with its first block, so that a
-// document marked before then leaves its old copy alone until pass 2. A scanning stream has no output: it reads the document, and what
-// its markers write goes nowhere.
+// document marked before then leaves its old copy alone until pass 2. A scanning
+// stream has no output: it reads the document, and what its markers write goes
+// nowhere.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;

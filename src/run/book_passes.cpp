@@ -42,7 +42,6 @@ struct CopyFailed {};
 struct Written {
   std::string console;
   std::exception_ptr error;
-  bool abandoned = false;  // stopped, unfinished, because pass 1 ended on an error
   bool done = false;
 };
 
@@ -69,7 +68,7 @@ Written write_copy(const DocumentLine& document, const Numbering& start, const F
     MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
         .process_document();
   } catch (const LookupAbandoned&) {
-    result.abandoned = true;
+    // Stopped, unfinished, because pass 1 ended on an error: that error is reported.
   } catch (...) {
     result.error = std::current_exception();
   }
@@ -260,10 +259,11 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // beside pass 1 slows it down, and pass 1 is what the whole run waits for, so a copy
   // begins only when it can do without waiting: a document that has no forward
   // reference once pass 1 has read it, one that has when pass 1 opens the last
-  // document (a book of one document is then copied while pass 1 reads it). What pass 2 prints comes after all of pass 1, in the
-  // order of the control file. After an error no further copy is begun, copies
-  // waiting for a name stop where they are, and the first error in the order of the
-  // run is reported: every copy is then as it was, complete, or begun and cut short.
+  // document (a book of one document is then copied while pass 1 reads it). What
+  // pass 2 prints comes after all of pass 1, in the order of the control file. After
+  // an error no further copy is begun, copies waiting for a name stop where they are,
+  // and the first error in the order of the run is reported: every copy is then as it
+  // was, complete, or begun and cut short.
   SymbolSharing sharing;
   struct Unshare {
     SymbolTable& symbols;
