@@ -11,6 +11,7 @@
 #include "document/byte_search.hpp"
 #include "document/heading_numbering.hpp"
 #include "document/marker_commands.hpp"
+#include "document/scan_events.hpp"
 #include "numbering/caption_number.hpp"
 #include "symbols/symbol_references.hpp"
 #include "listings/caption_lists.hpp"
@@ -172,7 +173,7 @@ void MarkerScanner::copy_text_run() {
   if (count == 0) return;
   // Nothing in the run is captured, so these may come before its bytes are put.
   if (line_ended) capture_.clear();
-  state_.numbering.page_number = static_cast<std::int16_t>(state_.numbering.page_number + pages);
+  if (pages != 0) add_pages(pages);
   if (capturing) capture_.add(start, count);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
@@ -257,21 +258,31 @@ void MarkerScanner::close_line() {
   marker.capturing = false;
   if (marker.toc_heading) {
     write_attributes_off(config_, output_, heading_set());
-    if (state_.pass_number == 1) {
-      write_toc_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
-    }
+    enter_line(Entry::Toc);
   } else if (marker.figure_caption) {
-    if (state_.pass_number == 1) {
-      write_figure_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
-    }
+    enter_line(Entry::Figure);
     write_attributes_off(config_, output_, config_.figure_caption_attributes);
   } else if (marker.table_caption) {
-    if (state_.pass_number == 1) {
-      write_table_entry(state_.numbering, capture_.text(), config_, *state_.console, listings_);
-    }
+    enter_line(Entry::Table);
     write_attributes_off(config_, output_, config_.table_caption_attributes);
   } else {
     write_attributes_off(config_, output_, heading_set());
+  }
+}
+
+void MarkerScanner::enter_line(Entry listing) {
+  if (log_ != nullptr) {
+    log_->entry(listing, capture_.text());
+  } else if (state_.pass_number == 1) {
+    write_listing_entry(listing, capture_.text(), state_, config_, listings_);
+  }
+}
+
+void MarkerScanner::add_pages(int count) {
+  if (log_ != nullptr) {
+    log_->count_pages(count);
+  } else {
+    state_.numbering.page_number = static_cast<std::int16_t>(state_.numbering.page_number + count);
   }
 }
 
@@ -332,6 +343,10 @@ ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
       return ScanState::ScanName;
     case MarkerCommand::Chapter:
       if (observer_ != nullptr) observer_->command(offset(), '@');
+      if (log_ != nullptr) {
+        log_->chapter();
+        return ScanState::ScanText;
+      }
       put_text(level_text(0));
       return ScanState::ScanText;
     case MarkerCommand::FormFeed:
@@ -350,6 +365,11 @@ void MarkerScanner::write_caption(bool figure) {
   (figure ? marker_.figure_caption : marker_.table_caption) = true;
   marker_.capturing = true;
   marker_.symbol_name.clear();
+  if (log_ != nullptr) {
+    log_->caption(figure);
+    capture_.clear();
+    return;
+  }
   const bool by_chapter = count_caption(state_.numbering, figure, config_);
   const CaptionNumbers& numbers =
       figure ? state_.numbering.figure_numbers : state_.numbering.table_numbers;
@@ -392,6 +412,14 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   const int level = c - '0';
   if (observer_ != nullptr) observer_->heading(offset(), level);
   marker_.heading_level = static_cast<std::int16_t>(level);
+  if (log_ != nullptr) {
+    // The attributes and the number would go nowhere, and the capture begins after
+    // them.
+    log_->heading(level);
+    marker_.symbol_name.clear();
+    capture_.clear();
+    return ScanState::ScanName;
+  }
   count_heading(state_.numbering, level, config_);
   write_attributes_on(config_, output_,
                       config_.heading_attributes[static_cast<std::size_t>(level - 1)]);
@@ -431,16 +459,25 @@ ScanState MarkerScanner::handle_name_character(unsigned char c, unsigned char b)
 }
 
 void MarkerScanner::define_symbol(const char* name) {
-  // Symbols are defined once, in pass 1; pass 2 only resolves references.
-  if (state_.pass_number != 1) return;
   const SymbolKind kind = marker_.figure_caption  ? SymbolKind::Figure
                           : marker_.table_caption ? SymbolKind::Table
                                                   : SymbolKind::Heading;
-  symbols_.define_symbol(name, kind, state_.numbering, config_.chapter_page_numbering == 1,
-                         {state_.input_file_name, *state_.console});
+  if (log_ != nullptr) {
+    log_->define(kind, name);
+    return;
+  }
+  // Symbols are defined once, in pass 1; pass 2 only resolves references.
+  if (state_.pass_number != 1) return;
+  define_pass_1_symbol(name, kind, state_, config_, symbols_);
 }
 
 void MarkerScanner::reference_symbol(const char* name) {
+  // A reference ends what a heading or caption line captures, so a recorded scan,
+  // which writes nothing, needs only the name.
+  if (log_ != nullptr) {
+    log_->reference(name);
+    return;
+  }
   // When nothing is written and nothing captured, the number or page would go nowhere:
   // whether the name is defined is all a scan needs to know.
   const bool defined = streams_.discards_output() && !marker_.capturing

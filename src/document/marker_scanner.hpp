@@ -8,6 +8,7 @@
 #include "document/captured_text.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_state.hpp"
+#include "document/scan_events.hpp"
 #include "document/scan_observer.hpp"
 #include "listings/toc.hpp"
 #include "numbering/level_number.hpp"
@@ -84,6 +85,11 @@ class MarkerScanner {
   // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
   void set_observer(ScanObserver* observer) { observer_ = observer; }
 
+  // Records in `log` what pass 1 would do besides writing, instead of doing it: the
+  // run's state, symbols and listings are then left alone. For a scan that writes
+  // nothing (nullptr: do it, as kelvidor runs).
+  void set_log(ScanEventLog* log) { log_ = log; }
+
  private:
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
@@ -93,7 +99,10 @@ class MarkerScanner {
   // off-sequences and, in pass 1, the listing entry.
   void close_line();
   const AttributeSet& heading_set() const;
-  void count_page() { state_.numbering.count_page(); }
+  void count_page() { add_pages(1); }
+  void add_pages(int count);
+  // The listing entry of the line that ends, in pass 1.
+  void enter_line(Entry listing);
   // Every byte the scanner writes goes through here, so that a captured line's text
   // is kept for its listing entry.
   void put(unsigned char b) {
@@ -124,6 +133,7 @@ class MarkerScanner {
   MarkerState marker_;
   CapturedText capture_;
   ScanObserver* observer_ = nullptr;
+  ScanEventLog* log_ = nullptr;
   // 0x7F or, under the UTF-8 rule, 0xFF: the decision character is the byte ANDed
   // with it.
   unsigned char decision_mask_;

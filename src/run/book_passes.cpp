@@ -19,6 +19,7 @@
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "run/run_driver.hpp"
+#include "run/scan_ahead.hpp"
 
 namespace kelvidor {
 
@@ -208,6 +209,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // Copying behind holds three blocks a copy: input, output and the one being written.
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
+  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, most);
   auto write = [&](std::size_t k) {
     const FileRecord& record = state.file_table[k];
     return write_copy(documents[k], record.start, record.input_stamp, book, block_size, mode);
@@ -226,6 +228,20 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // `scanned` once it is read to its end.
   auto scan_pass = [&](const std::function<void(std::size_t)>& opened,
                        const std::function<void(std::size_t)>& scanned) {
+    // The documents are read and scanned ahead on threads of their own; pass 1 does
+    // what their markers do.
+    ScanAhead ahead(documents, book, scan_threads);
+    if (ahead.started()) {
+      run_pass(state, 1, documents, [&] {
+        const std::size_t k = state.current_file_record;
+        ahead.wait_open(k, state);
+        opened(k);
+        ahead.replay(k, state);
+        scanned(k);
+      });
+      state.pass_number = 2;
+      return;
+    }
     DocumentStreams scan(state, kScanBlockSize, DocumentStreams::Mode::ScanOnly);
     run_pass(state, 1, documents, [&] {
       MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.rule);

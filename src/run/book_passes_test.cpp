@@ -142,6 +142,60 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
   }
 }
 
+// Documents with many markers, more of them than threads: the scans ahead of pass 1
+// record far more than they may hold, and wait for pass 1 to take it, while it does
+// what they recorded in the order of the book. Names are defined twice now and then,
+// and referred to before and after their definitions.
+TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
+  test_support::ConfigBuilder builder;
+  builder.edit().figures_by_chapter = 1;
+  builder.edit().chapter_page_numbering = 1;
+  builder.edit().level_styles[0].style = NumberStyle::UpperRoman;
+  const ConfigBlock config = builder.build();
+  std::vector<std::string> texts(8);
+  for (std::size_t d = 0; d < texts.size(); ++d) {
+    std::string& text = texts[d];
+    for (int i = 0; i < 20000; ++i) {
+      const std::string name = "N" + std::to_string(below(40000));
+      switch (below(9)) {
+        case 0: text += "..#1" + name + " Chapter " + name + "\r\n"; break;
+        case 1: text += "..#3" + name + " Section\r\n"; break;
+        case 2: text += "..F" + name + " A figure\r\n"; break;
+        case 3: text += "..T A table\r\n"; break;
+        case 4: text += "\f"; break;
+        case 5: text += "see ..?" + name + " and ..P" + name + ".\r\n"; break;
+        case 6: text += "chapter ..@ here\r\n"; break;
+        default: text += std::string(below(200), 'a') + "\r\n"; break;
+      }
+    }
+  }
+  const std::vector<DocumentLine> documents = book(texts);
+  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 100000);
+  ASSERT_EQ(expected.fatal, "");
+  for (const unsigned threads : {2U, 5U, 16U}) {
+    SCOPED_TRACE(threads);
+    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000) == expected);
+  }
+}
+
+// A document that cannot be opened ends pass 1 as the sequential passes end it: with
+// the same message, after the same console text, however far the scans had gone.
+TEST_F(BookPassesTest, ADocumentThatCannotBeOpenedEndsPassOneInOrder) {
+  const ConfigBlock config = test_support::ConfigBuilder().build();
+  std::vector<DocumentLine> documents =
+      book({"..#1A One ..?C\r\n", "..#1B Two\r\n", "..#1C Three\r\n", "..#1D Four\r\n"});
+  std::filesystem::remove(documents[2].input_name);
+  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
+  ASSERT_EQ(expected.fatal, format_message(messages::kUnableToOpenInputFile,
+                                           documents[2].input_name.c_str()));
+  for (const unsigned threads : {2U, 8U}) {
+    SCOPED_TRACE(threads);
+    const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
+    EXPECT_EQ(got.fatal, expected.fatal);
+    EXPECT_EQ(got.console, expected.console);
+  }
+}
+
 // Pass 2's progress lines and messages come after every line of pass 1, in the order
 // of the control file, however the threads finish; an unmarked document (the third,
 // whose reference is a backward one, and the last two) prints nothing in pass 2, not
