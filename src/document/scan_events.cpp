@@ -136,8 +136,10 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
       case Event::Heading: {
         const int level = at[1];
         count_heading(numbering, level, config);
-        // Only for the messages its numbers may print.
-        (void)heading_number_text(numbering.level_counters, level, config, console);
+        // What its number would print, with nobody to write the number to.
+        for (std::size_t i = 0; i < static_cast<std::size_t>(level); ++i) {
+          report_too_large(numbering.level_counters[i], config.level_styles[i].style, console);
+        }
         at += 2;
         break;
       }
@@ -146,15 +148,13 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
         const bool by_chapter = count_caption(numbering, figure, config);
         const CaptionNumbers& numbers = figure ? numbering.figure_numbers : numbering.table_numbers;
         if (by_chapter && numbers[0] != 0) {
-          (void)format_level_number(numbering.level_counters[0], config.level_styles[0].style,
-                                    console);
+          report_too_large(numbering.level_counters[0], config.level_styles[0].style, console);
         }
         at += 2;
         break;
       }
       case Event::Chapter:
-        (void)format_level_number(numbering.level_counters[0], config.level_styles[0].style,
-                                  console);
+        report_too_large(numbering.level_counters[0], config.level_styles[0].style, console);
         at += 1;
         break;
       case Event::Entry: {

@@ -48,15 +48,21 @@ LevelText lower_case_text(const char* text) {
 
 }  // namespace
 
+bool report_too_large(std::int16_t value, NumberStyle style, Console& console) {
+  const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
+  const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
+  if ((!roman && !alpha) || value <= 99) return false;
+  console.print(format_message(roman ? messages::kTooLargeForRoman : messages::kTooLargeForAlpha,
+                               static_cast<int>(value)));
+  return true;
+}
+
 LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console) {
   const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
   const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
   // Decimal, a style byte without a meaning, and negative counters (which the tables
   // have no text for) all give the signed decimal text.
-  if ((!roman && !alpha) || value < 0) return LevelText(decimal_text(value));
-  if (value > 99) {
-    console.print(format_message(roman ? messages::kTooLargeForRoman : messages::kTooLargeForAlpha,
-                                 static_cast<int>(value)));
+  if ((!roman && !alpha) || value < 0 || report_too_large(value, style, console)) {
     return LevelText(decimal_text(value));
   }
   const char* text = roman ? kRomanTable[value] : kAlphaTable[value];

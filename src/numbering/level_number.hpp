@@ -17,6 +17,10 @@ using LevelText = FixedText<12>;
 // negative values and style bytes without a meaning (silently).
 LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console);
 
+// Only the message of format_level_number: prints it, and is true, when `value` is
+// above 99 in a roman or alpha style.
+bool report_too_large(std::int16_t value, NumberStyle style, Console& console);
+
 // The constant tables for 0 to 99.
 extern const char* const kRomanTable[100];
 extern const char* const kAlphaTable[100];

@@ -13,11 +13,14 @@ namespace kelvidor {
 
 namespace {
 
-// A scan reads its document in blocks this large.
-constexpr std::size_t kReadBlockSize = std::size_t{1} << 20;
+// A scan reads its document in blocks this large; larger ones save nothing.
+constexpr std::size_t kReadBlockSize = std::size_t{256} << 10;
 
-// Full blocks of events a scan may hold before pass 1 takes them; then it waits.
-constexpr std::size_t kBlocksAhead = 4;
+// Full blocks of events the scan of one document may hold before pass 1 takes them,
+// and all scans together; the scan of the document pass 1 is at may always hold
+// its own share. Then a scan waits.
+constexpr std::size_t kBlocksAhead = 16;
+constexpr std::size_t kBlocksHeld = 16;
 
 // Thrown into a scan to end it when the run stops.
 struct Stopped {};
@@ -30,7 +33,6 @@ struct ScanAhead::Channel {
     std::size_t size = 0;
   };
   std::deque<Block> full;
-  std::vector<std::unique_ptr<unsigned char[]>> spare;
   bool opened = false;       // the document is open, or could not be opened
   bool open_failed = false;  // then `error` says why
   bool done = false;         // the scan has handed over its last block
@@ -58,20 +60,24 @@ struct ScanAhead::Reader {
 // holds as many as it may.
 class ScanAhead::Sink final : public ScanEventSink {
  public:
-  Sink(ScanAhead& ahead, Channel& channel) : ahead_(ahead), channel_(channel) {}
+  Sink(ScanAhead& ahead, Channel& channel, std::size_t k)
+      : ahead_(ahead), channel_(channel), k_(k) {}
 
   void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
     std::unique_lock lock(ahead_.mutex_);
     channel_.writer_waits = true;
     channel_.room.wait(lock, [&] {
-      return ahead_.stopping_ || channel_.full.size() < kBlocksAhead;
+      return ahead_.stopping_ ||
+             (channel_.full.size() < kBlocksAhead &&
+              (ahead_.held_ < kBlocksHeld || ahead_.replaying_ == k_));
     });
     channel_.writer_waits = false;
     if (ahead_.stopping_) throw Stopped{};
     channel_.full.push_back({std::move(block), size});
-    if (!channel_.spare.empty()) {
-      block = std::move(channel_.spare.back());
-      channel_.spare.pop_back();
+    ++ahead_.held_;
+    if (!ahead_.spare_.empty()) {
+      block = std::move(ahead_.spare_.back());
+      ahead_.spare_.pop_back();
     }
     const bool wake = channel_.reader_waits;
     lock.unlock();
@@ -82,15 +88,15 @@ class ScanAhead::Sink final : public ScanEventSink {
  private:
   ScanAhead& ahead_;
   Channel& channel_;
+  std::size_t k_;
 };
 
 ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResources& book,
                      std::size_t threads)
     : documents_(documents), book_(book), ahead_(std::max<std::size_t>(threads, 1) - 1) {
-  channels_.reserve(documents.size());
-  for (std::size_t k = 0; k < documents.size(); ++k) {
-    channels_.push_back(std::make_unique<Channel>());
-  }
+  // A channel is made when its document is taken, and goes once pass 1 is done with
+  // it: a book of many documents holds only those in hand.
+  channels_.resize(documents.size());
   readers_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) readers_.push_back(std::make_unique<Reader>());
   pool_.reserve(threads);
@@ -110,13 +116,16 @@ ScanAhead::~ScanAhead() {
     stopping_ = true;
   }
   changed_.notify_all();
-  for (const std::unique_ptr<Channel>& channel : channels_) channel->room.notify_all();
+  for (const std::unique_ptr<Channel>& channel : channels_) {
+    if (channel != nullptr) channel->room.notify_all();
+  }
   pool_.clear();
 }
 
 void ScanAhead::run(Reader& reader) {
   for (;;) {
     std::size_t k = 0;
+    Channel* channel = nullptr;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] {
@@ -124,8 +133,12 @@ void ScanAhead::run(Reader& reader) {
       });
       if (stopping_ || next_ >= channels_.size()) return;
       k = next_++;
+      channels_[k] = std::make_unique<Channel>();
+      channel = channels_[k].get();
     }
-    scan(k, *channels_[k], reader);
+    // Pass 1 may be waiting for the channel.
+    changed_.notify_all();
+    scan(k, *channel, reader);
   }
 }
 
@@ -134,7 +147,7 @@ void ScanAhead::scan(std::size_t k, Channel& channel, Reader& reader) {
   DocumentStreams& streams = reader.streams;
   state.input_file_name = documents_[k].input_name;
   state.output_file_name = documents_[k].output_name;
-  Sink sink(*this, channel);
+  Sink sink(*this, channel, k);
   ScanEventLog log(sink);
   std::exception_ptr error;
   bool open = false;
@@ -171,12 +184,12 @@ void ScanAhead::scan(std::size_t k, Channel& channel, Reader& reader) {
     channel.open_failed = !open;
     channel.opened = true;
     channel.done = true;
+    // Under the lock: once it is released, pass 1 may be done with the channel.
+    channel.ready.notify_one();
   }
-  channel.ready.notify_one();
 }
 
 void ScanAhead::wait_open(std::size_t k, RunState& state) {
-  Channel& channel = *channels_[k];
   std::unique_lock lock(mutex_);
   if (replaying_ != k) {
     replaying_ = k;
@@ -185,6 +198,10 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
     changed_.notify_all();
     lock.lock();
   }
+  changed_.wait(lock, [&] { return channels_[k] != nullptr; });
+  // Its scan may now hold more than the others.
+  channels_[k]->room.notify_one();
+  Channel& channel = *channels_[k];
   channel.reader_waits = true;
   channel.ready.wait(lock, [&] { return channel.opened; });
   channel.reader_waits = false;
@@ -192,8 +209,18 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   state.current_record().input_stamp = channel.stamp;
 }
 
+void ScanAhead::wake_next_waiting_scan(std::size_t k) {
+  // The first scan after document k that waits for room: the next one pass 1 needs.
+  for (std::size_t j = k + 1; j < channels_.size() && j <= k + ahead_; ++j) {
+    if (channels_[j] != nullptr && channels_[j]->writer_waits) {
+      channels_[j]->room.notify_one();
+      return;
+    }
+  }
+}
+
 void ScanAhead::replay(std::size_t k, RunState& state) {
-  Channel& channel = *channels_[k];
+  Channel& channel = *channels_[k];  // made before wait_open returned
   for (;;) {
     Channel::Block block;
     {
@@ -204,18 +231,22 @@ void ScanAhead::replay(std::size_t k, RunState& state) {
       if (channel.full.empty()) break;
       block = std::move(channel.full.front());
       channel.full.pop_front();
+      --held_;
       if (channel.writer_waits) channel.room.notify_one();
+      wake_next_waiting_scan(k);
     }
     apply_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), state,
                       book_.config, book_.symbols, book_.listings);
     const std::lock_guard lock(mutex_);
-    channel.spare.push_back(std::move(block.bytes));
+    spare_.push_back(std::move(block.bytes));
   }
   std::exception_ptr error;
   {
     const std::lock_guard lock(mutex_);
     error = channel.error;
-    channel.spare.clear();
+    channels_[k].reset();
+    // Blocks enough for the scans at work and what they may hold; the rest go.
+    spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));
   }
   if (error) std::rethrow_exception(error);
 }

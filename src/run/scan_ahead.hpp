@@ -52,6 +52,8 @@ class ScanAhead {
   class Sink;
 
   void run(Reader& reader);
+  // Under the lock, after a block was taken from document k's scan.
+  void wake_next_waiting_scan(std::size_t k);
   void scan(std::size_t k, Channel& channel, Reader& reader);
 
   const std::vector<DocumentLine>& documents_;
@@ -64,6 +66,8 @@ class ScanAhead {
   std::size_t replaying_ = 0;  // the document pass 1 is at
   std::size_t ahead_;         // documents taken beyond the one pass 1 is at, at most
   bool stopping_ = false;
+  std::size_t held_ = 0;  // full blocks in all channels
+  std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused
   std::vector<std::jthread> pool_;  // last: the threads go first
 };
 

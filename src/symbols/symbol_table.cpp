@@ -112,7 +112,11 @@ SymbolTable::SymbolTable(std::size_t capacity, std::uint64_t seed) : capacity_(c
   pool_.reset(take<SymbolNode>(nodes));
   slots_.reset(take_zeroed<Slot>(slot_room_));
   order_.reset(take<std::uint32_t>(nodes));
-  if (!pool_ || !slots_ || !order_) throw FatalError(messages::kInsufficientMemory);
+  const std::size_t pages = (slot_room_ + kSlotsPerPage - 1) / kSlotsPerPage;
+  written_pages_.reset(take_zeroed<std::uint64_t>((pages + 63) / 64));
+  if (!pool_ || !slots_ || !order_ || !written_pages_) {
+    throw FatalError(messages::kInsufficientMemory);
+  }
 }
 
 SymbolTable::Key SymbolTable::make_key(const char* name) {
@@ -156,6 +160,10 @@ SymbolTable::Probe SymbolTable::probe(const Key& key) const {
   const std::uint64_t hash = hash_of(key);
   // Linear probing: the next slot is most often in the same cache line.
   for (std::size_t at = home_slot(hash);; at = at + 1 == slot_count_ ? 0 : at + 1) {
+    // A page of slots that no name has landed on is empty, and is not read: a read
+    // would map it, and the first definition there would then have to unmap it on
+    // every core the run's threads use.
+    if (!page_written(at)) return {at, 0};
     const Slot& slot = slots_[at];
     // The node's position is stored last: once it is seen, the tag and the node are
     // there, and they never change again. So a lookup while the table is shared needs
@@ -166,6 +174,7 @@ SymbolTable::Probe SymbolTable::probe(const Key& key) const {
 }
 
 void SymbolTable::fill_slot(std::size_t at, std::uint64_t hash, std::size_t index) {
+  mark_written(at);
   Slot& slot = slots_[at];
   slot.tag = tag_of(hash);
   // Last, for the lookups without the lock: see probe.
@@ -176,6 +185,7 @@ void SymbolTable::grow_slots(std::size_t count) {
   // The slots beyond those in use have never been written and are still zero, and
   // stay untouched until a name lands there.
   std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
+  for (std::size_t at = 0; at < slot_count_; at += kSlotsPerPage) mark_written(at);
   slot_count_ = std::min(count, slot_room_);
   for (std::size_t i = 0; i < size_; ++i) {
     const Key key = stored_key(pool_[i]);

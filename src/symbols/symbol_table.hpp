@@ -154,6 +154,21 @@ class SymbolTable {
   // Moves the index into `count` slots (at most the whole room).
   void grow_slots(std::size_t count);
 
+  // Which pages of slots have been written, one bit each; only the definer sets them.
+  static constexpr std::size_t kSlotsPerPage = 4096 / sizeof(Slot);
+  // Atomic: lookups without the lock read them while the definer sets them.
+  std::atomic_ref<std::uint64_t> written_word(std::size_t at) const {
+    return std::atomic_ref<std::uint64_t>(written_pages_[at / kSlotsPerPage / 64]);
+  }
+  bool page_written(std::size_t at) const {
+    const std::size_t bit = at / kSlotsPerPage % 64;
+    return ((written_word(at).load(std::memory_order_relaxed) >> bit) & 1) != 0;
+  }
+  void mark_written(std::size_t at) {
+    const std::size_t bit = at / kSlotsPerPage % 64;
+    written_word(at).fetch_or(std::uint64_t{1} << bit, std::memory_order_relaxed);
+  }
+
   // The node with this name among those whose slots are filled; safe without the lock
   // while the table is shared.
   const SymbolNode* lookup(const char* name) const;
@@ -169,6 +184,7 @@ class SymbolTable {
   // Room for the listing's sort, taken with the pool so that the end of the run needs
   // no allocation that could fail.
   std::unique_ptr<std::uint32_t[], Free> order_;
+  std::unique_ptr<std::uint64_t[], Free> written_pages_;
   std::size_t capacity_;
   // The slots are taken for a full pool, but a small book uses only the first few,
   // so that its index stays small in memory and in cache.
