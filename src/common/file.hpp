@@ -63,6 +63,8 @@ class File {
   void write(std::string_view bytes);
   // Cuts a regular file to nothing; a device or a pipe, which has no size, is left.
   void empty();
+  // Moves the read position to `offset` from the start; a failure is a failed read.
+  void seek(std::uint64_t offset);
   // Size and modification time of the open file.
   FileStamp stamp() const;
   // Closes the file; a failed close is a failed read or write.

@@ -1,5 +1,6 @@
 #include "document/document_streams.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/fatal_error.hpp"
@@ -23,8 +24,9 @@ void DocumentStreams::open_document_streams() {
   input_ = File::open_for_reading(state_.input_file_name,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
   in_ = in_block_.get();
-  in_pos_ = in_count_ = 0;
+  in_pos_ = in_count_ = block_count_ = 0;
   consumed_ = 0;
+  limit_ = kNoLimit;
   input_at_end_ = false;
   end_of_input = false;
   discard_output_ = mode_ == Mode::ScanOnly;
@@ -66,8 +68,9 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   output_.close();
   in_ = bytes.data();
   in_pos_ = 0;
-  in_count_ = bytes.size();
+  in_count_ = block_count_ = bytes.size();
   consumed_ = 0;
+  limit_ = kNoLimit;
   // The whole document is there already: no read follows.
   input_at_end_ = true;
   end_of_input = false;
@@ -75,18 +78,34 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   out_count_ = 0;
 }
 
+void DocumentStreams::skip_to(std::uint64_t offset) {
+  input_.seek(offset);
+  in_pos_ = in_count_ = block_count_ = 0;
+  consumed_ = offset;
+  input_at_end_ = false;
+}
+
+void DocumentStreams::set_input_limit(std::uint64_t limit) {
+  limit_ = limit;
+  // What of the block lies before the limit; in_pos_ is never beyond it.
+  const std::uint64_t before = limit > consumed_ ? limit - consumed_ : 0;
+  in_count_ = static_cast<std::size_t>(std::min<std::uint64_t>(block_count_, before));
+  in_count_ = std::max(in_count_, in_pos_);
+}
+
 unsigned char DocumentStreams::refill_and_read() {
   // A read that delivered nothing met the end of the file: no further read.
-  if (input_at_end_ || !input_.is_open()) {
+  if (input_at_end_ || !input_.is_open() || at_input_limit()) {
     end_of_input = true;
     return 0;
   }
   const std::size_t count = input_.read(std::span<unsigned char>(in_block_.get(), in_size_));
   input_at_end_ = count == 0;
-  consumed_ += in_count_;
+  consumed_ += block_count_;
   in_ = in_block_.get();
   in_pos_ = 0;
-  in_count_ = count;
+  block_count_ = count;
+  set_input_limit(limit_);
   if (count == 0) {
     end_of_input = true;
     return 0;

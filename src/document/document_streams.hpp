@@ -46,6 +46,15 @@ class DocumentStreams final : public ByteSink {
   // The offset in the document of the next byte to be delivered.
   std::uint64_t input_offset() const { return consumed_ + in_pos_; }
 
+  // Reading from `offset` on, for a scan of part of the document: the bytes before it
+  // are not read.
+  void skip_to(std::uint64_t offset);
+  // Delivers no byte at `limit` or beyond: the input ends there, with
+  // at_input_limit() true, until the limit is lifted.
+  void set_input_limit(std::uint64_t limit);
+  void lift_input_limit() { set_input_limit(kNoLimit); }
+  bool at_input_limit() const { return input_offset() >= limit_; }
+
   // The next byte with end_of_input false, or 0 with end_of_input true.
   unsigned char read_document_byte() {
     end_of_input = false;
@@ -101,6 +110,7 @@ class DocumentStreams final : public ByteSink {
   bool end_of_input = false;
 
  private:
+  static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
   unsigned char refill_and_read();
   void create_output();
   void write_full_block();
@@ -112,7 +122,9 @@ class DocumentStreams final : public ByteSink {
   bool input_at_end_ = false;
   std::size_t in_size_;
   std::size_t in_pos_ = 0;
-  std::size_t in_count_ = 0;
+  std::size_t in_count_ = 0;     // the bytes of the block that may be delivered
+  std::size_t block_count_ = 0;  // the bytes in the block
+  std::uint64_t limit_ = kNoLimit;
   std::size_t out_size_;
   std::size_t out_count_ = 0;
   // The bytes being delivered: in_block_, or the document in memory.

@@ -107,6 +107,44 @@ TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
   }
 }
 
+// A scan of part of a document: from an offset on, up to a limit that the input ends
+// at until it is lifted or moved, in blocks of every size around the part's edges.
+TEST_F(DocumentStreamsTest, ReadsFromAnOffsetUpToALimit) {
+  const std::string bytes = all_bytes(5000);
+  write("IN.DOC", bytes);
+  name("IN.DOC", "OUT.APN");
+  for (const std::size_t block : {1U, 3U, 64U, 4096U, 8192U}) {
+    SCOPED_TRACE(block);
+    DocumentStreams streams(state_, block, DocumentStreams::Mode::ScanOnly);
+    streams.open_document_streams();
+    streams.skip_to(1000);
+    std::string got;
+    auto read_to_end = [&] {
+      for (;;) {
+        const unsigned char b = streams.read_document_byte();
+        if (streams.end_of_input) return;
+        got.push_back(static_cast<char>(b));
+      }
+    };
+    streams.set_input_limit(2500);
+    read_to_end();
+    EXPECT_TRUE(streams.at_input_limit());
+    EXPECT_EQ(streams.input_offset(), 2500U);
+    // Bulk access keeps to the limit as well.
+    streams.set_input_limit(2600);
+    const std::size_t unread = streams.unread_count();
+    EXPECT_LE(unread, 100U);
+    got.append(reinterpret_cast<const char*>(streams.unread_input()), unread);
+    streams.skip_input(unread);
+    read_to_end();
+    streams.lift_input_limit();
+    read_to_end();
+    EXPECT_FALSE(streams.at_input_limit());
+    EXPECT_TRUE(got == bytes.substr(1000)) << got.size();
+    streams.close_document_streams();
+  }
+}
+
 TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
   write("IN.DOC", "");
   name("IN.DOC", "OUT.APN");

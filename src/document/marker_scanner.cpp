@@ -52,21 +52,35 @@ void MarkerScanner::process_document() {
   streams_.close_document_streams();
 }
 
-void MarkerScanner::scan_open_document() {
-  ScanState scan_state = ScanState::ScanText;
+void MarkerScanner::scan_open_document() { finish_document(scan_bytes(ScanState::ScanText)); }
+
+ScanState MarkerScanner::scan_bytes(ScanState scan_state) {
   const unsigned char decision_mask = decision_mask_;
   for (;;) {
     if (scan_state == ScanState::ScanText) copy_text_run();
     if (scan_state == ScanState::ScanName) take_name_run();
     const unsigned char b = streams_.read_document_byte();
-    if (streams_.end_of_input) break;
+    if (streams_.end_of_input) return scan_state;
     // The decision character: every test looks at the low seven bits only (or, under
     // the UTF-8 rule, at the whole byte, so that no byte of 0x80 or above matches),
     // while the byte itself, top bit and all, is what gets written or held.
     const auto c = static_cast<unsigned char>(b & decision_mask);
     scan_state = dispatch(scan_state, c, b);
   }
-  finish_document(scan_state);
+}
+
+ScanState MarkerScanner::scan_through_line_feed(ScanState scan_state) {
+  for (;;) {
+    const unsigned char b = streams_.read_document_byte();
+    if (streams_.end_of_input) return scan_state;
+    const auto c = static_cast<unsigned char>(b & decision_mask_);
+    scan_state = dispatch(scan_state, c, b);
+    if (c == kLineFeed) return scan_state;
+  }
+}
+
+bool MarkerScanner::at_fresh_line(ScanState scan_state) const {
+  return scan_state == ScanState::ScanText && !marker_.capturing && capture_.empty();
 }
 
 ScanState MarkerScanner::dispatch(ScanState scan_state, unsigned char c, unsigned char b) {

@@ -57,6 +57,17 @@ class MarkerScanner {
   // process_document, without opening and closing); for tests and fuzzing.
   void scan_open_document();
 
+  // The loop of scan_open_document up to the end of the input (or its limit), from
+  // `scan_state`; returns the state it ends in, with the document not finished.
+  ScanState scan_bytes(ScanState scan_state);
+  // The same, a byte at a time, up to and with the first line feed (by its decision
+  // character), or the end of the input.
+  ScanState scan_through_line_feed(ScanState scan_state);
+  // Whether the scan, in `scan_state`, stands as a new scanner does at the start of a
+  // document: in plain text, on no heading or caption line, nothing captured. What
+  // follows is then scanned alike from here and from a start afresh.
+  bool at_fresh_line(ScanState scan_state) const;
+
   // Hands c and b to the handler of `scan_state` and returns the next state; a state
   // outside the six throws FatalError "Program error # 01".
   ScanState dispatch(ScanState scan_state, unsigned char c, unsigned char b);

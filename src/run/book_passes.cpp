@@ -198,7 +198,7 @@ unsigned usable_cores() {
 }
 
 void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
-                     const BookResources& book, unsigned threads) {
+                     const BookResources& book, unsigned threads, std::uint64_t part_size) {
   const std::size_t count = documents.size();
   // More threads than copies would have nothing to do; with twice as many, each copy
   // has a thread of its own for its writes, while its scan goes on.
@@ -230,7 +230,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
                        const std::function<void(std::size_t)>& scanned) {
     // The documents are read and scanned ahead on threads of their own; pass 1 does
     // what their markers do.
-    ScanAhead ahead(documents, book, scan_threads);
+    ScanAhead ahead(documents, book, scan_threads, part_size);
     if (ahead.started()) {
       run_pass(state, 1, documents, [&] {
         const std::size_t k = state.current_file_record;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "common/run_state.hpp"
@@ -33,9 +34,12 @@ void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& doc
 // as pass 2 writes it, with pass 2's progress line and messages printed in the order
 // of the control file. For a book whose files have been checked: no copy is an input
 // or another copy, and every copy is a regular file or new (a device or a pipe would
-// take the bytes of several copies in the order of the threads).
+// take the bytes of several copies in the order of the threads). Pass 1 reads and scans
+// ahead on threads of its own, in parts of `part_size` bytes.
+inline constexpr std::uint64_t kScanPartSize = std::uint64_t{1} << 20;
 void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
-                     const BookResources& book, unsigned threads);
+                     const BookResources& book, unsigned threads,
+                     std::uint64_t part_size = kScanPartSize);
 
 // How many threads the process may run on: its affinity mask, at least 1.
 unsigned usable_cores();

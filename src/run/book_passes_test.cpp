@@ -126,9 +126,15 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
 
     const BookOutcome expected = run_book(documents, config, rule, 0, room);
     ASSERT_EQ(expected.fatal, "");
-    for (const unsigned threads : {1U, 3U, 8U}) {
+    // Pass 1 reads ahead in parts: of the usual size, and also so small that most
+    // documents are cut, often where the scan before does not stand at a fresh line.
+    const std::uint64_t small_parts = 1 + below(3000);
+    for (const auto& [threads, part_size] : {std::pair{1U, kScanPartSize},
+                                             {3U, kScanPartSize}, {8U, kScanPartSize},
+                                             {6U, small_parts}}) {
       SCOPED_TRACE(threads);
-      const BookOutcome got = run_book(documents, config, rule, threads, room);
+      SCOPED_TRACE(part_size);
+      const BookOutcome got = run_book(documents, config, rule, threads, room, part_size);
       EXPECT_EQ(got.console, expected.console);
       EXPECT_EQ(got.toc, expected.toc);
       EXPECT_EQ(got.figures, expected.figures);
@@ -142,9 +148,9 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
   }
 }
 
-// Documents with many markers, more of them than threads: the scans ahead of pass 1
-// record far more than they may hold, and wait for pass 1 to take it, while it does
-// what they recorded in the order of the book. Names are defined twice now and then,
+// Documents with many markers, more of them than threads, in parts of several sizes:
+// the scans ahead of pass 1 record far more than they may hold, and wait for pass 1
+// to take it, while it does what they recorded in the order of the book. Names are defined twice now and then,
 // and referred to before and after their definitions.
 TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   test_support::ConfigBuilder builder;
@@ -172,9 +178,11 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   const std::vector<DocumentLine> documents = book(texts);
   const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 100000);
   ASSERT_EQ(expected.fatal, "");
-  for (const unsigned threads : {2U, 5U, 16U}) {
+  for (const auto& [threads, part_size] :
+       {std::pair{2U, kScanPartSize}, {5U, std::uint64_t{65536}}, {16U, std::uint64_t{4000}}}) {
     SCOPED_TRACE(threads);
-    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000) == expected);
+    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000,
+                         part_size) == expected);
   }
 }
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <span>
 #include <system_error>
 #include <utility>
 
+#include "common/bytes.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 
@@ -16,13 +18,15 @@ namespace {
 // A scan reads its document in blocks this large; larger ones save nothing.
 constexpr std::size_t kReadBlockSize = std::size_t{256} << 10;
 
-// Full blocks of events the scan of one document may hold before pass 1 takes them,
-// and all scans together; the scan of the document pass 1 is at may always hold
-// its own share. Then a scan waits.
+// Full blocks of events the scan of one part may hold before pass 1 takes them, and
+// all scans together; the scan of the part pass 1 is at may always hold its own share.
+// Then a scan waits.
 constexpr std::size_t kBlocksAhead = 16;
 constexpr std::size_t kBlocksHeld = 16;
 
-// Thrown into a scan to end it when the run stops.
+constexpr std::size_t kDocumentEnd = ~std::size_t{0};
+
+// Thrown into a scan to end it: the run stops, or the part is scanned by another.
 struct Stopped {};
 
 }  // namespace
@@ -35,17 +39,25 @@ struct ScanAhead::Channel {
   std::deque<Block> full;
   bool opened = false;       // the document is open, or could not be opened
   bool open_failed = false;  // then `error` says why
-  bool done = false;         // the scan has handed over its last block
+  // The part's start is known: start_found, at start_offset; not found when the
+  // document ends before it, or the scan failed first.
+  bool started = false;
+  bool start_found = false;
+  std::uint64_t start_offset = 0;
+  bool dropped = false;  // the part is scanned by the scan of the part before
+  bool done = false;     // the scan has handed over its last block
+  // The part pass 1 goes on with once this scan is done, or kDocumentEnd.
+  std::size_t next_part = kDocumentEnd;
   FileStamp stamp{};
   std::exception_ptr error;
   // Each side is woken only when it waits: most blocks pass without a system call.
   bool reader_waits = false;
   bool writer_waits = false;
-  std::condition_variable ready;  // for pass 1: a block, the open or the end
+  std::condition_variable ready;  // for pass 1 and the scan before: the open, a block, the end
   std::condition_variable room;   // for the scan
 };
 
-// What a thread scans with, taken once for all its documents.
+// What a thread scans with, taken once for all its parts.
 struct ScanAhead::Reader {
   Reader() : state(console), streams(state, kReadBlockSize, DocumentStreams::Mode::ScanOnly) {
     state.file_table.resize(1);
@@ -60,19 +72,19 @@ struct ScanAhead::Reader {
 // holds as many as it may.
 class ScanAhead::Sink final : public ScanEventSink {
  public:
-  Sink(ScanAhead& ahead, Channel& channel, std::size_t k)
-      : ahead_(ahead), channel_(channel), k_(k) {}
+  Sink(ScanAhead& ahead, Channel& channel, std::size_t part)
+      : ahead_(ahead), channel_(channel), part_(part) {}
 
   void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
     std::unique_lock lock(ahead_.mutex_);
     channel_.writer_waits = true;
     channel_.room.wait(lock, [&] {
-      return ahead_.stopping_ ||
+      return ahead_.stopping_ || channel_.dropped ||
              (channel_.full.size() < kBlocksAhead &&
-              (ahead_.held_ < kBlocksHeld || ahead_.replaying_ == k_));
+              (ahead_.held_ < kBlocksHeld || ahead_.replaying_ == part_));
     });
     channel_.writer_waits = false;
-    if (ahead_.stopping_) throw Stopped{};
+    if (ahead_.stopping_ || channel_.dropped) throw Stopped{};
     channel_.full.push_back({std::move(block), size});
     ++ahead_.held_;
     if (!ahead_.spare_.empty()) {
@@ -81,22 +93,33 @@ class ScanAhead::Sink final : public ScanEventSink {
     }
     const bool wake = channel_.reader_waits;
     lock.unlock();
-    if (wake) channel_.ready.notify_one();
+    if (wake) channel_.ready.notify_all();
     if (block == nullptr) block = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
   }
 
  private:
   ScanAhead& ahead_;
   Channel& channel_;
-  std::size_t k_;
+  std::size_t part_;
 };
 
 ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResources& book,
-                     std::size_t threads)
-    : documents_(documents), book_(book), ahead_(std::max<std::size_t>(threads, 1) - 1) {
-  // A channel is made when its document is taken, and goes once pass 1 is done with
-  // it: a book of many documents holds only those in hand.
-  channels_.resize(documents.size());
+                     std::size_t threads, std::uint64_t part_size)
+    : documents_(documents),
+      book_(book),
+      decision_mask_(book.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      ahead_(std::max<std::size_t>(threads, 1) - 1) {
+  // The parts as the sizes stand now: a document that has grown or shrunk since is
+  // still scanned whole, in fewer or larger parts.
+  first_part_.reserve(documents.size());
+  for (std::size_t k = 0; k < documents.size(); ++k) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(documents[k].input_name, error);
+    const std::uint64_t parts = error || size == 0 ? 1 : (size + part_size - 1) / part_size;
+    first_part_.push_back(parts_.size());
+    for (std::uint64_t i = 0; i < parts; ++i) parts_.push_back({k, i * part_size, i + 1 == parts});
+  }
+  channels_.resize(parts_.size());
   readers_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) readers_.push_back(std::make_unique<Reader>());
   pool_.reserve(threads);
@@ -104,7 +127,7 @@ ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResou
     try {
       pool_.emplace_back([this, &reader = *readers_[t]] { run(reader); });
     } catch (const std::system_error&) {
-      // No more threads to be had: the documents share those that did start.
+      // No more threads to be had: the parts share those that did start.
       break;
     }
   }
@@ -114,55 +137,104 @@ ScanAhead::~ScanAhead() {
   {
     const std::lock_guard lock(mutex_);
     stopping_ = true;
+    for (const std::shared_ptr<Channel>& channel : channels_) {
+      if (channel != nullptr) {
+        channel->room.notify_all();
+        channel->ready.notify_all();
+      }
+    }
   }
   changed_.notify_all();
-  for (const std::unique_ptr<Channel>& channel : channels_) {
-    if (channel != nullptr) channel->room.notify_all();
-  }
   pool_.clear();
 }
 
 void ScanAhead::run(Reader& reader) {
   for (;;) {
-    std::size_t k = 0;
-    Channel* channel = nullptr;
+    std::size_t p = 0;
+    std::shared_ptr<Channel> channel;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [&] {
-        return stopping_ || next_ >= channels_.size() || next_ <= replaying_ + ahead_;
+        while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
+        return stopping_ || next_ >= parts_.size() || next_ <= replaying_ + ahead_;
       });
-      if (stopping_ || next_ >= channels_.size()) return;
-      k = next_++;
-      channels_[k] = std::make_unique<Channel>();
-      channel = channels_[k].get();
+      if (stopping_ || next_ >= parts_.size()) return;
+      p = next_++;
+      parts_[p].taken = Part::Taken::ByItsScan;
+      channel = std::make_shared<Channel>();
+      channels_[p] = channel;
     }
     // Pass 1 may be waiting for the channel.
     changed_.notify_all();
-    scan(k, *channel, reader);
+    scan(p, channel, reader);
   }
 }
 
-void ScanAhead::scan(std::size_t k, Channel& channel, Reader& reader) {
+void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
+  const Part& part = parts_[p];  // its document and start never change
   RunState& state = reader.state;
   DocumentStreams& streams = reader.streams;
-  state.input_file_name = documents_[k].input_name;
-  state.output_file_name = documents_[k].output_name;
-  Sink sink(*this, channel, k);
+  state.input_file_name = documents_[part.document].input_name;
+  state.output_file_name = documents_[part.document].output_name;
+  Sink sink(*this, *channel, p);
   ScanEventLog log(sink);
   std::exception_ptr error;
   bool open = false;
+  std::size_t next_part = kDocumentEnd;
   try {
     streams.open_document_streams();
     open = true;
+    bool found = true;
+    if (part.start != 0) {
+      // The part begins after the first line feed from its start on; one that would
+      // begin beyond the next part's start has no bytes of its own (a line longer than
+      // a part), and leaves them to the part whose start is the last before them.
+      streams.skip_to(part.start);
+      found = false;
+      while (!found) {
+        const unsigned char b = streams.read_document_byte();
+        if (streams.end_of_input) break;
+        found = (b & decision_mask_) == kLineFeed;
+      }
+      if (!part.last && streams.input_offset() > parts_[p + 1].start) found = false;
+    }
     {
       const std::lock_guard lock(mutex_);
-      channel.stamp = state.file_table[0].input_stamp;
-      channel.opened = true;
+      channel->stamp = state.file_table[0].input_stamp;
+      channel->opened = true;
+      channel->started = true;
+      channel->start_found = found;
+      channel->start_offset = streams.input_offset();
+      channel->ready.notify_all();
     }
-    channel.ready.notify_one();
-    MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.rule);
-    scanner.set_log(&log);
-    scanner.scan_open_document();
+    if (found) {
+      MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings,
+                            book_.rule);
+      scanner.set_log(&log);
+      ScanState scan_state = ScanState::ScanText;
+      // Part by part to the end of the document, unless the scan of a part after goes
+      // on from where this one stands.
+      std::size_t q = p;
+      for (;;) {
+        if (!parts_[q].last) streams.set_input_limit(parts_[q + 1].start);
+        scan_state = scanner.scan_bytes(scan_state);
+        if (parts_[q].last || !streams.at_input_limit()) break;
+        streams.lift_input_limit();
+        scan_state = scanner.scan_through_line_feed(scan_state);
+        if (streams.end_of_input) break;
+        const HandOn handed =
+            hand_on(q, streams.input_offset(), scanner.at_fresh_line(scan_state), *channel);
+        if (handed.taken) {
+          next_part = handed.part;
+          break;
+        }
+        q = handed.part;
+      }
+      if (next_part == kDocumentEnd) {
+        scanner.finish_document(scan_state);
+        take_the_rest(q, *channel);
+      }
+    }
     streams.close_document_streams();
     log.finish();
   } catch (const Stopped&) {
@@ -178,30 +250,76 @@ void ScanAhead::scan(std::size_t k, Channel& channel, Reader& reader) {
       return;
     }
   }
-  {
-    const std::lock_guard lock(mutex_);
-    channel.error = error;
-    channel.open_failed = !open;
-    channel.opened = true;
-    channel.done = true;
-    // Under the lock: once it is released, pass 1 may be done with the channel.
-    channel.ready.notify_one();
+  const std::lock_guard lock(mutex_);
+  channel->error = error;
+  channel->open_failed = !open;
+  channel->opened = true;
+  channel->started = true;
+  channel->done = true;
+  channel->next_part = next_part;
+  channel->ready.notify_all();
+}
+
+ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool at_fresh_line,
+                                     Channel& own) {
+  std::unique_lock lock(mutex_);
+  if (own.dropped) throw Stopped{};
+  // The line feed before `offset` is the first from the start of part j on, for the
+  // last part j that starts before it; the parts between have no bytes of their own.
+  std::size_t j = q + 1;
+  while (!parts_[j].last && parts_[j + 1].start < offset) ++j;
+  for (std::size_t m = q + 1; m < j; ++m) take_over(m);
+  if (at_fresh_line && parts_[j].taken == Part::Taken::ByItsScan) {
+    const std::shared_ptr<Channel> channel = channels_[j];
+    channel->ready.wait(lock, [&] { return stopping_ || own.dropped || channel->started; });
+    if (stopping_ || own.dropped) throw Stopped{};
+    if (channel->error == nullptr && channel->start_found && channel->start_offset == offset) {
+      return {true, j};
+    }
   }
+  // This scan goes on through part j.
+  take_over(j);
+  return {false, j};
+}
+
+void ScanAhead::take_the_rest(std::size_t q, Channel& own) {
+  const std::lock_guard lock(mutex_);
+  if (own.dropped) return;
+  for (std::size_t m = q; !parts_[m].last;) take_over(++m);
+}
+
+void ScanAhead::take_over(std::size_t p) {
+  if (parts_[p].taken == Part::Taken::ByItsScan) drop(p);
+  parts_[p].taken = Part::Taken::ByThePartBefore;
+}
+
+void ScanAhead::drop(std::size_t p) {
+  Channel& channel = *channels_[p];
+  channel.dropped = true;
+  held_ -= channel.full.size();
+  for (Channel::Block& block : channel.full) spare_.push_back(std::move(block.bytes));
+  channel.full.clear();
+  channel.room.notify_all();
+  channel.ready.notify_all();
+}
+
+void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock) {
+  if (replaying_ == p) return;
+  replaying_ = p;
+  // Its scan may now hold more than the others.
+  if (channels_[p] != nullptr) channels_[p]->room.notify_all();
+  lock.unlock();
+  // The scans may take further parts.
+  changed_.notify_all();
+  lock.lock();
 }
 
 void ScanAhead::wait_open(std::size_t k, RunState& state) {
+  const std::size_t p = first_part_[k];
   std::unique_lock lock(mutex_);
-  if (replaying_ != k) {
-    replaying_ = k;
-    lock.unlock();
-    // The scans may take further documents.
-    changed_.notify_all();
-    lock.lock();
-  }
-  changed_.wait(lock, [&] { return channels_[k] != nullptr; });
-  // Its scan may now hold more than the others.
-  channels_[k]->room.notify_one();
-  Channel& channel = *channels_[k];
+  set_replaying(p, lock);
+  changed_.wait(lock, [&] { return channels_[p] != nullptr; });
+  Channel& channel = *channels_[p];
   channel.reader_waits = true;
   channel.ready.wait(lock, [&] { return channel.opened; });
   channel.reader_waits = false;
@@ -209,46 +327,62 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   state.current_record().input_stamp = channel.stamp;
 }
 
-void ScanAhead::wake_next_waiting_scan(std::size_t k) {
-  // The first scan after document k that waits for room: the next one pass 1 needs.
-  for (std::size_t j = k + 1; j < channels_.size() && j <= k + ahead_; ++j) {
+void ScanAhead::wake_next_waiting_scan(std::size_t p) {
+  // The first scan after part p that waits for room: the next one pass 1 needs.
+  for (std::size_t j = p + 1; j < channels_.size() && j <= p + ahead_; ++j) {
     if (channels_[j] != nullptr && channels_[j]->writer_waits) {
-      channels_[j]->room.notify_one();
+      channels_[j]->room.notify_all();
       return;
     }
   }
 }
 
 void ScanAhead::replay(std::size_t k, RunState& state) {
-  Channel& channel = *channels_[k];  // made before wait_open returned
+  std::size_t p = first_part_[k];
   for (;;) {
-    Channel::Block block;
+    std::shared_ptr<Channel> channel;
     {
       std::unique_lock lock(mutex_);
-      channel.reader_waits = true;
-      channel.ready.wait(lock, [&] { return !channel.full.empty() || channel.done; });
-      channel.reader_waits = false;
-      if (channel.full.empty()) break;
-      block = std::move(channel.full.front());
-      channel.full.pop_front();
-      --held_;
-      if (channel.writer_waits) channel.room.notify_one();
-      wake_next_waiting_scan(k);
+      set_replaying(p, lock);
+      // The part before handed on to this one, so its scan has taken it.
+      channel = channels_[p];
     }
-    apply_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), state,
-                      book_.config, book_.symbols, book_.listings);
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(block.bytes));
+    for (;;) {
+      Channel::Block block;
+      {
+        std::unique_lock lock(mutex_);
+        channel->reader_waits = true;
+        channel->ready.wait(lock, [&] { return !channel->full.empty() || channel->done; });
+        channel->reader_waits = false;
+        if (channel->full.empty()) break;
+        block = std::move(channel->full.front());
+        channel->full.pop_front();
+        --held_;
+        if (channel->writer_waits) channel->room.notify_all();
+        wake_next_waiting_scan(p);
+      }
+      apply_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), state,
+                        book_.config, book_.symbols, book_.listings);
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(block.bytes));
+    }
+    std::size_t next = kDocumentEnd;
+    {
+      const std::lock_guard lock(mutex_);
+      // The parts this scan went through are done with as well.
+      next = channel->next_part;
+      const std::size_t end = next == kDocumentEnd ? first_part_.size() > k + 1
+                                                         ? first_part_[k + 1]
+                                                         : parts_.size()
+                                                   : next;
+      for (std::size_t j = p; j < end; ++j) channels_[j].reset();
+      // Blocks enough for the scans at work and what they may hold; the rest go.
+      spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));
+    }
+    if (channel->error) std::rethrow_exception(channel->error);
+    if (next == kDocumentEnd) return;
+    p = next;
   }
-  std::exception_ptr error;
-  {
-    const std::lock_guard lock(mutex_);
-    error = channel.error;
-    channels_[k].reset();
-    // Blocks enough for the scans at work and what they may hold; the rest go.
-    spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));
-  }
-  if (error) std::rethrow_exception(error);
 }
 
 }  // namespace kelvidor

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -21,14 +22,22 @@ namespace kelvidor {
 // book, from the events alone. Pass 1 is then no longer bound by the cost of reading
 // and searching the bytes; what it does for the markers is left.
 //
-// The documents are taken in the order of the book, a few at a time, and each keeps
-// a few blocks of events ahead of pass 1 at most, so that the memory of a run does
-// not grow with its books. A scan that fails passes its error on to pass 1, after
-// the events before it.
+// A large document is scanned in parts at once. A part begins after the first line
+// feed at or beyond a multiple of the part size, as a new scan that stands at the start
+// of a line; the scan of the part before goes on to that line feed and then looks
+// whether it stands there as the new scan began. If it does, the part is taken; if
+// not, or if that part was not begun, the scan before goes on through the part
+// itself, and what the part's own scan recorded is dropped. So every document is
+// scanned exactly as one scan from its start would scan it.
+//
+// The parts are taken in the order of the book, a few at a time, and the events they
+// hold ahead of pass 1 stay within a budget, so that the memory of a run does not grow
+// with its books. A scan that fails passes its error on to pass 1, after the events
+// before it.
 class ScanAhead {
  public:
   ScanAhead(const std::vector<DocumentLine>& documents, const BookResources& book,
-            std::size_t threads);
+            std::size_t threads, std::uint64_t part_size);
   ScanAhead(const ScanAhead&) = delete;
   ScanAhead& operator=(const ScanAhead&) = delete;
   // Stops the scans still going and waits for their threads.
@@ -46,25 +55,53 @@ class ScanAhead {
   void replay(std::size_t k, RunState& state);
 
  private:
-  // What passes between the scan of one document and pass 1.
+  // What passes between the scan of one part and pass 1.
   struct Channel;
   struct Reader;
   class Sink;
+  // One part of a document, and where the scans stand with it.
+  struct Part {
+    std::size_t document;
+    std::uint64_t start;  // the offset from which its start is looked for
+    bool last;            // the document's last part
+    enum class Taken : unsigned char { No, ByItsScan, ByThePartBefore } taken = Taken::No;
+  };
 
   void run(Reader& reader);
-  // Under the lock, after a block was taken from document k's scan.
-  void wake_next_waiting_scan(std::size_t k);
-  void scan(std::size_t k, Channel& channel, Reader& reader);
+  void scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader);
+  // The scan `own`, at the end of part q, stands at `offset` after the first line feed
+  // from the start of part q + 1 on, `at_fresh_line` or not. Either the scan of the
+  // part that begins there goes on from here (taken), or this scan goes on through
+  // that part, to its end.
+  struct HandOn {
+    bool taken;
+    std::size_t part;
+  };
+  HandOn hand_on(std::size_t q, std::uint64_t offset, bool at_fresh_line, Channel& own);
+  // The scan `own` met the end of the document in part q: the parts after are its.
+  void take_the_rest(std::size_t q, Channel& own);
+  // Part p is scanned by the scan of a part before it; under the lock.
+  void take_over(std::size_t p);
+  // Drops what part p's scan holds and stops it; under the lock.
+  void drop(std::size_t p);
+  // Under the lock, after a block was taken from part p's scan.
+  void wake_next_waiting_scan(std::size_t p);
+  void set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock);
 
   const std::vector<DocumentLine>& documents_;
   const BookResources& book_;
-  std::vector<std::unique_ptr<Channel>> channels_;
+  unsigned char decision_mask_;
+  std::vector<Part> parts_;
+  std::vector<std::size_t> first_part_;  // of each document
+  // A channel is made when its part is taken, and goes once pass 1 is done with it: a
+  // book of many documents holds only those in hand.
+  std::vector<std::shared_ptr<Channel>> channels_;
   std::vector<std::unique_ptr<Reader>> readers_;
-  std::mutex mutex_;  // guards the channels and the fields below
+  std::mutex mutex_;  // guards the parts, the channels and the fields below
   std::condition_variable changed_;
-  std::size_t next_ = 0;      // the next document to be taken
-  std::size_t replaying_ = 0;  // the document pass 1 is at
-  std::size_t ahead_;         // documents taken beyond the one pass 1 is at, at most
+  std::size_t next_ = 0;       // the next part to be taken
+  std::size_t replaying_ = 0;  // the part pass 1 is at
+  std::size_t ahead_;          // parts taken beyond the one pass 1 is at, at most
   bool stopping_ = false;
   std::size_t held_ = 0;  // full blocks in all channels
   std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused

@@ -39,7 +39,8 @@ struct BookOutcome {
 // every run starts from the same files.
 inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
                             const ConfigBlock& config, ScanRule rule, unsigned threads,
-                            std::size_t symbol_room) {
+                            std::size_t symbol_room,
+                            std::uint64_t part_size = kScanPartSize) {
   for (const DocumentLine& document : documents) {
     std::error_code error;
     if (std::filesystem::is_regular_file(document.output_name, error)) {
@@ -59,7 +60,7 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
     if (threads == 0) {
       run_sequential_passes(state, documents, book);
     } else {
-      run_book_passes(state, documents, book, threads);
+      run_book_passes(state, documents, book, threads, part_size);
     }
   } catch (const FatalError& error) {
     outcome.fatal = error.what();
