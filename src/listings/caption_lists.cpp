@@ -12,7 +12,8 @@ namespace {
 
 // What distinguishes the list of figures from the list of tables.
 struct CaptionList {
-  ByteSink& out;
+  ByteSink& file;
+  std::string& entry_bytes;
   std::int16_t& lines;
   std::int16_t lines_per_page;
   const std::string& page_heading;
@@ -27,9 +28,10 @@ constexpr int kNumberField = 6;
 void write_caption_entry(const Numbering& numbering, std::string_view caption_text,
                          const ConfigBlock& config, Console& console, const CaptionList& list) {
   if (list.lines >= list.lines_per_page) {
-    start_listing_page(config, list.out, list.page_heading_attributes, list.page_heading,
+    start_listing_page(config, list.file, list.page_heading_attributes, list.page_heading,
                        list.lines);
   }
+  EntryLine out(list.entry_bytes);
 
   // Chapter text or running number, and "-" with the number within the chapter.
   const LevelText chapter =
@@ -39,19 +41,20 @@ void write_caption_entry(const Numbering& numbering, std::string_view caption_te
   const CaptionNumberText number_text = caption_number_text(list.numbers, list.by_chapter, chapter);
 
   // The label as configured, then the number left-justified in exactly six columns.
-  list.out.put(list.label);
+  out.put(list.label);
   const int shown = std::min(static_cast<int>(number_text.size()), kNumberField);
-  list.out.put(number_text.view().substr(0, static_cast<std::size_t>(shown)));
-  listing_detail::write_blanks(list.out, kNumberField - shown);
+  out.put(number_text.view().substr(0, static_cast<std::size_t>(shown)));
+  listing_detail::write_blanks(out, kNumberField - shown);
   const int n = static_cast<int>(list.label.size()) + kNumberField + 1;
 
   const std::string_view text = listing_detail::entry_text(caption_text);
   const int length = std::min(static_cast<int>(text.size()), std::max(56 - n, 0));
-  list.out.put(text.substr(0, static_cast<std::size_t>(length)));
-  listing_detail::write_leader(list.out, 58 - n - length);
+  out.put(text.substr(0, static_cast<std::size_t>(length)));
+  listing_detail::write_leader(out, 58 - n - length);
 
-  write_page_field(numbering, config, console, list.out);
-  list.out.put(config.line_end);
+  write_page_field(numbering, config, console, out);
+  out.put(config.line_end);
+  list.file.put(out.bytes());
   list.lines = static_cast<std::int16_t>(list.lines + 1);
 }
 
@@ -61,7 +64,7 @@ void write_figure_entry(const Numbering& numbering, std::string_view caption_tex
                         const ConfigBlock& config, Console& console, Listings& listings) {
   write_caption_entry(
       numbering, caption_text, config, console,
-      CaptionList{listings.figure_list_file, listings.figure_list_lines,
+      CaptionList{listings.figure_list_file, listings.entry_bytes, listings.figure_list_lines,
                   config.figure_list_lines_per_page, config.figure_list_page_heading,
                   config.figure_list_page_heading_attributes, numbering.figure_numbers,
                   config.figures_by_chapter == 1, config.figure_label});
@@ -70,7 +73,8 @@ void write_figure_entry(const Numbering& numbering, std::string_view caption_tex
 void write_table_entry(const Numbering& numbering, std::string_view caption_text,
                        const ConfigBlock& config, Console& console, Listings& listings) {
   write_caption_entry(numbering, caption_text, config, console,
-                      CaptionList{listings.table_list_file, listings.table_list_lines,
+                      CaptionList{listings.table_list_file, listings.entry_bytes,
+                                  listings.table_list_lines,
                                   config.table_list_lines_per_page, config.table_list_page_heading,
                                   config.table_list_page_heading_attributes, numbering.table_numbers,
                                   config.tables_by_chapter == 1, config.table_label});

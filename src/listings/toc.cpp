@@ -50,7 +50,7 @@ std::string_view entry_text(std::string_view captured) {
   return captured.substr(0, captured.find('\0'));
 }
 
-void write_blanks(ByteSink& out, int count) {
+void write_blanks(EntryLine& out, int count) {
   constexpr int kRun = static_cast<int>(sizeof kBlankText) - 1;
   while (count > 0) {
     const int run = std::min(count, kRun);
@@ -59,7 +59,7 @@ void write_blanks(ByteSink& out, int count) {
   }
 }
 
-void write_leader(ByteSink& out, int width) {
+void write_leader(EntryLine& out, int width) {
   if (width <= 0) return;
   // Starting one character in for an odd width keeps the dots on the even columns.
   const int start = (width % 2 != 0) ? 1 : 0;
@@ -82,7 +82,7 @@ void start_listing_page(const ConfigBlock& config, ByteSink& out, const Attribut
 }
 
 void write_page_field(const Numbering& numbering, const ConfigBlock& config, Console& console,
-                      ByteSink& out) {
+                      EntryLine& out) {
   if (config.chapter_page_numbering == 1) {
     // "%6.6s": the chapter cut to six characters, right-aligned in six columns.
     const LevelText chapter_text =
@@ -104,11 +104,11 @@ void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
 
   if (level > config.toc_depth) return;
 
-  ByteSink& out = listings.toc_file;
   if (listings.toc_lines >= config.toc_lines_per_page) {
-    start_listing_page(config, out, config.toc_page_heading_attributes, config.toc_page_heading,
-                       listings.toc_lines);
+    start_listing_page(config, listings.toc_file, config.toc_page_heading_attributes,
+                       config.toc_page_heading, listings.toc_lines);
   }
+  EntryLine out(listings.entry_bytes);
 
   const int prefix =
       config.toc_indent == 0 ? 0 : listings.toc_level_indent[static_cast<std::size_t>(level - 1)];
@@ -146,6 +146,7 @@ void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
   write_page_field(numbering, config, console, out);
   write_attributes_off(config, out, attributes);
   out.put(config.line_end);
+  listings.toc_file.put(out.bytes());
   listings.toc_lines = static_cast<std::int16_t>(listings.toc_lines + 1);
 }
 

@@ -24,6 +24,22 @@ struct Listings {
   std::array<std::int16_t, 10> toc_level_indent{};
   std::int16_t figure_list_lines = 99;
   std::int16_t table_list_lines = 99;
+  // Where each entry is put together before it goes to its listing (EntryLine).
+  std::string entry_bytes;
+};
+
+// One listing entry, put together in memory and handed to its listing in one piece:
+// a call to the listing's file for each piece of an entry would cost more than its
+// bytes. Final, so that the calls to it are direct.
+class EntryLine final : public ByteSink {
+ public:
+  explicit EntryLine(std::string& bytes) : bytes_(bytes) { bytes_.clear(); }
+  void put(unsigned char byte) override { bytes_.push_back(static_cast<char>(byte)); }
+  void put(std::string_view bytes) override { bytes_.append(bytes); }
+  std::string_view bytes() const { return bytes_; }
+
+ private:
+  std::string& bytes_;
 };
 
 // 55 characters: three blanks, then 26 times a dot and a blank.
@@ -39,7 +55,7 @@ void start_listing_page(const ConfigBlock& config, ByteSink& out, const Attribut
 // "%6.6s-%d" (chapter in level 1's style, page) with chapter-page numbering, else "  %d".
 // The chapter's text may print the "too large" message to `console`.
 void write_page_field(const Numbering& numbering, const ConfigBlock& config, Console& console,
-                      ByteSink& out);
+                      EntryLine& out);
 
 // The table-of-contents entry of the heading line that just ended, whose text (after
 // its number) is `heading_text`, as captured: the entry shows it up to a NUL byte.
@@ -54,12 +70,12 @@ namespace listing_detail {
 std::string_view entry_text(std::string_view captured);
 
 // Writes count blanks (none when count is 0 or less), in runs of kBlankText.
-void write_blanks(ByteSink& out, int count);
+void write_blanks(EntryLine& out, int count);
 
 // Writes a leader of width characters that ends with a dot in column 56: taken from
 // kLeaderText at its second character when width is odd, else at its first, and cut
 // short when kLeaderText runs out from there. Nothing when width is 0 or less.
-void write_leader(ByteSink& out, int width);
+void write_leader(EntryLine& out, int width);
 
 }  // namespace listing_detail
 

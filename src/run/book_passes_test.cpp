@@ -54,7 +54,8 @@ ConfigBlock random_settings(std::mt19937& random, int round) {
   builder.attribute('B', "<b>", "</b>").codes(&ConfigBlock::heading_attributes, 1, "B");
   ConfigBlock& config = builder.edit();
   const unsigned char lead_ins[][3] = {{'.', '.', 0}, {'<', '>', 0}, {'~', 0, 0},
-                                       {'.', '.', '.'}, {'\f', 0, 0}, {'@', '@', 0}};
+                                       {'.', '.', '.'}, {'\f', 0, 0}, {'@', '@', 0},
+                                       {'\n', '.', 0}};
   const auto& chosen = lead_ins[below(std::size(lead_ins))];
   config.lead_in_1 = chosen[0];
   config.lead_in_2 = chosen[1];
@@ -150,8 +151,8 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
 
 // Documents with many markers, more of them than threads, in parts of several sizes:
 // the scans ahead of pass 1 record far more than they may hold, and wait for pass 1
-// to take it, while it does what they recorded in the order of the book. Names are defined twice now and then,
-// and referred to before and after their definitions.
+// to take it, while it does what they recorded in the order of the book. Names are
+// defined twice now and then, and referred to before and after their definitions.
 TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   test_support::ConfigBuilder builder;
   builder.edit().figures_by_chapter = 1;
@@ -159,19 +160,20 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   builder.edit().level_styles[0].style = NumberStyle::UpperRoman;
   const ConfigBlock config = builder.build();
   std::vector<std::string> texts(8);
-  for (std::size_t d = 0; d < texts.size(); ++d) {
-    std::string& text = texts[d];
+  for (std::string& text : texts) {
     for (int i = 0; i < 20000; ++i) {
       const std::string name = "N" + std::to_string(below(40000));
       switch (below(9)) {
-        case 0: text += "..#1" + name + " Chapter " + name + "\r\n"; break;
-        case 1: text += "..#3" + name + " Section\r\n"; break;
-        case 2: text += "..F" + name + " A figure\r\n"; break;
+        case 0: text.append("..#1").append(name).append(" Chapter ").append(name) += "\r\n"; break;
+        case 1: text.append("..#3").append(name) += " Section\r\n"; break;
+        case 2: text.append("..F").append(name) += " A figure\r\n"; break;
         case 3: text += "..T A table\r\n"; break;
         case 4: text += "\f"; break;
-        case 5: text += "see ..?" + name + " and ..P" + name + ".\r\n"; break;
+        case 5:
+          text.append("see ..?").append(name).append(" and ..P").append(name) += ".\r\n";
+          break;
         case 6: text += "chapter ..@ here\r\n"; break;
-        default: text += std::string(below(200), 'a') + "\r\n"; break;
+        default: text.append(below(200), 'a') += "\r\n"; break;
       }
     }
   }

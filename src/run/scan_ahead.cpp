@@ -94,7 +94,8 @@ class ScanAhead::Sink final : public ScanEventSink {
     const bool wake = channel_.reader_waits;
     lock.unlock();
     if (wake) channel_.ready.notify_all();
-    if (block == nullptr) block = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
+    if (block == nullptr)
+      block = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
   }
 
  private:
@@ -144,7 +145,7 @@ ScanAhead::~ScanAhead() {
       }
     }
   }
-  changed_.notify_all();
+  more_parts_.notify_all();
   pool_.clear();
 }
 
@@ -154,7 +155,7 @@ void ScanAhead::run(Reader& reader) {
     std::shared_ptr<Channel> channel;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] {
+      more_parts_.wait(lock, [&] {
         while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
         return stopping_ || next_ >= parts_.size() || next_ <= replaying_ + ahead_;
       });
@@ -165,7 +166,7 @@ void ScanAhead::run(Reader& reader) {
       channels_[p] = channel;
     }
     // Pass 1 may be waiting for the channel.
-    changed_.notify_all();
+    channel_made_.notify_one();
     scan(p, channel, reader);
   }
 }
@@ -305,12 +306,17 @@ void ScanAhead::drop(std::size_t p) {
 
 void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock) {
   if (replaying_ == p) return;
+  const std::size_t step = p - replaying_;
   replaying_ = p;
   // Its scan may now hold more than the others.
   if (channels_[p] != nullptr) channels_[p]->room.notify_all();
   lock.unlock();
-  // The scans may take further parts.
-  changed_.notify_all();
+  // The scans may take further parts: one more, or more after parts taken over.
+  if (step == 1) {
+    more_parts_.notify_one();
+  } else {
+    more_parts_.notify_all();
+  }
   lock.lock();
 }
 
@@ -318,7 +324,7 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   const std::size_t p = first_part_[k];
   std::unique_lock lock(mutex_);
   set_replaying(p, lock);
-  changed_.wait(lock, [&] { return channels_[p] != nullptr; });
+  channel_made_.wait(lock, [&] { return channels_[p] != nullptr; });
   Channel& channel = *channels_[p];
   channel.reader_waits = true;
   channel.ready.wait(lock, [&] { return channel.opened; });
@@ -371,10 +377,9 @@ void ScanAhead::replay(std::size_t k, RunState& state) {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
       next = channel->next_part;
-      const std::size_t end = next == kDocumentEnd ? first_part_.size() > k + 1
-                                                         ? first_part_[k + 1]
-                                                         : parts_.size()
-                                                   : next;
+      const std::size_t end = next == kDocumentEnd
+                                  ? first_part_.size() > k + 1 ? first_part_[k + 1] : parts_.size()
+                                  : next;
       for (std::size_t j = p; j < end; ++j) channels_[j].reset();
       // Blocks enough for the scans at work and what they may hold; the rest go.
       spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));

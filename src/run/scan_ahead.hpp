@@ -97,15 +97,16 @@ class ScanAhead {
   // book of many documents holds only those in hand.
   std::vector<std::shared_ptr<Channel>> channels_;
   std::vector<std::unique_ptr<Reader>> readers_;
-  std::mutex mutex_;  // guards the parts, the channels and the fields below
-  std::condition_variable changed_;
-  std::size_t next_ = 0;       // the next part to be taken
-  std::size_t replaying_ = 0;  // the part pass 1 is at
-  std::size_t ahead_;          // parts taken beyond the one pass 1 is at, at most
+  std::mutex mutex_;                      // guards the parts, the channels and the fields below
+  std::condition_variable more_parts_;    // for the scans waiting for a part to take
+  std::condition_variable channel_made_;  // for pass 1
+  std::size_t next_ = 0;                  // the next part to be taken
+  std::size_t replaying_ = 0;             // the part pass 1 is at
+  std::size_t ahead_;                     // parts taken beyond the one pass 1 is at, at most
   bool stopping_ = false;
-  std::size_t held_ = 0;  // full blocks in all channels
+  std::size_t held_ = 0;                                 // full blocks in all channels
   std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused
-  std::vector<std::jthread> pool_;  // last: the threads go first
+  std::vector<std::jthread> pool_;                       // last: the threads go first
 };
 
 }  // namespace kelvidor
