@@ -209,7 +209,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // Copying behind holds three blocks a copy: input, output and the one being written.
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
-  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, most);
+  // The scans ahead of pass 1 take the parts of the documents, so that a single
+  // document keeps several busy.
+  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, kMostThreads);
   auto write = [&](std::size_t k) {
     const FileRecord& record = state.file_table[k];
     return write_copy(documents[k], record.start, record.input_stamp, book, block_size, mode);

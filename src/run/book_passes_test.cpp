@@ -188,6 +188,41 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   }
 }
 
+// One large document, read in parts by many scans at once while its copy is written:
+// the copy, the listings and the console are those of the sequential passes, and a
+// copy that cannot be created fails as it does there.
+TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
+  test_support::ConfigBuilder builder;
+  builder.edit().chapter_page_numbering = 1;
+  const ConfigBlock config = builder.build();
+  std::string text;
+  for (int i = 0; i < 40000; ++i) {
+    const std::string name = "S" + std::to_string(i);
+    switch (below(6)) {
+      case 0: text.append("..#1").append(name) += " Chapter\r\n"; break;
+      case 1: text.append("..#2").append(name) += " Section\r\n"; break;
+      case 2: text.append("see ..?S").append(std::to_string(below(40000))) += "\r\n"; break;
+      case 3: text += "\f"; break;
+      default: text.append(below(120), 'a') += "\r\n"; break;
+    }
+  }
+  const std::vector<DocumentLine> documents = book({text});
+  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 100000);
+  ASSERT_EQ(expected.fatal, "");
+  for (const std::uint64_t part_size : {std::uint64_t{65536}, std::uint64_t{20000}}) {
+    SCOPED_TRACE(part_size);
+    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, part_size) ==
+                expected);
+  }
+  std::filesystem::remove(documents[0].output_name);
+  std::filesystem::create_directory(documents[0].output_name);
+  const BookOutcome failed =
+      run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, 65536);
+  std::filesystem::remove(documents[0].output_name);
+  EXPECT_EQ(failed.fatal, format_message(messages::kUnableToOpenOutputFile,
+                                         documents[0].output_name.c_str()));
+}
+
 // A document that cannot be opened ends pass 1 as the sequential passes end it: with
 // the same message, after the same console text, however far the scans had gone.
 TEST_F(BookPassesTest, ADocumentThatCannotBeOpenedEndsPassOneInOrder) {

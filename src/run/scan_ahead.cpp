@@ -157,7 +157,8 @@ void ScanAhead::run(Reader& reader) {
       std::unique_lock lock(mutex_);
       more_parts_.wait(lock, [&] {
         while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
-        return stopping_ || next_ >= parts_.size() || next_ <= replaying_ + ahead_;
+        return stopping_ || next_ >= parts_.size() ||
+               next_ <= std::max(replaying_, frontier_) + ahead_;
       });
       if (stopping_ || next_ >= parts_.size()) return;
       p = next_++;
@@ -275,6 +276,7 @@ ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool a
     channel->ready.wait(lock, [&] { return stopping_ || own.dropped || channel->started; });
     if (stopping_ || own.dropped) throw Stopped{};
     if (channel->error == nullptr && channel->start_found && channel->start_offset == offset) {
+      advance_frontier(j);
       return {true, j};
     }
   }
@@ -292,6 +294,13 @@ void ScanAhead::take_the_rest(std::size_t q, Channel& own) {
 void ScanAhead::take_over(std::size_t p) {
   if (parts_[p].taken == Part::Taken::ByItsScan) drop(p);
   parts_[p].taken = Part::Taken::ByThePartBefore;
+  advance_frontier(p);
+}
+
+void ScanAhead::advance_frontier(std::size_t p) {
+  if (p <= frontier_) return;
+  frontier_ = p;
+  more_parts_.notify_one();
 }
 
 void ScanAhead::drop(std::size_t p) {

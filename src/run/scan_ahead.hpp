@@ -82,6 +82,8 @@ class ScanAhead {
   void take_the_rest(std::size_t q, Channel& own);
   // Part p is scanned by the scan of a part before it; under the lock.
   void take_over(std::size_t p);
+  // The scan whose events pass 1 takes next has come to part p; under the lock.
+  void advance_frontier(std::size_t p);
   // Drops what part p's scan holds and stops it; under the lock.
   void drop(std::size_t p);
   // Under the lock, after a block was taken from part p's scan.
@@ -102,7 +104,10 @@ class ScanAhead {
   std::condition_variable channel_made_;  // for pass 1
   std::size_t next_ = 0;                  // the next part to be taken
   std::size_t replaying_ = 0;             // the part pass 1 is at
-  std::size_t ahead_;                     // parts taken beyond the one pass 1 is at, at most
+  // Parts taken beyond the one pass 1 is at, or the one the scan it will take next is
+  // at, at most.
+  std::size_t ahead_;
+  std::size_t frontier_ = 0;
   bool stopping_ = false;
   std::size_t held_ = 0;                                 // full blocks in all channels
   std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused
