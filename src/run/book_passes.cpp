@@ -209,9 +209,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // Copying behind holds three blocks a copy: input, output and the one being written.
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
-  // The scans ahead of pass 1 take the parts of the documents, so that a single
-  // document keeps several busy.
-  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, kMostThreads);
+  // The scans ahead of pass 1, no more than there are documents: one document's copy
+  // is bound by its writes, and its scan ahead is not what the run waits for.
+  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, most);
   auto write = [&](std::size_t k) {
     const FileRecord& record = state.file_table[k];
     return write_copy(documents[k], record.start, record.input_stamp, book, block_size, mode);
