@@ -16,7 +16,7 @@ namespace kelvidor {
 namespace {
 
 // A scan reads its document in blocks this large; larger ones save nothing.
-constexpr std::size_t kReadBlockSize = std::size_t{256} << 10;
+constexpr std::size_t kReadBlockSize = std::size_t{128} << 10;
 
 // Full blocks of events the scan of one part may hold before pass 1 takes them, and
 // all scans together; the scan of the part pass 1 is at may always hold its own share.
