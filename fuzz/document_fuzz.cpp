@@ -5,8 +5,8 @@
 // whatever its other bytes of 0x80 and above); pass 1 scanned from memory with an
 // observer, as kelvidor-check scans, writes the same listing entries and defines the
 // same symbols, and the observer hears of bytes in order, none past the end; as a book
-// of two documents, written once on two threads, it gives what the sequential passes
-// give.
+// of two documents, written once on two threads, and again read ahead in parts of a
+// few bytes, it gives what the sequential passes give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -174,5 +174,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const test_support::BookOutcome sequential =
       test_support::run_book(documents, *config, rule, 0, 64);
   if (!(test_support::run_book(documents, *config, rule, 2, 64) == sequential)) std::abort();
+  // And read ahead in parts of a few bytes, so that most of them begin where the scan
+  // before does not stand at a fresh line.
+  const std::uint64_t part_size = 1 + data[0] % 32;
+  if (!(test_support::run_book(documents, *config, rule, 6, 64, part_size) == sequential)) {
+    std::abort();
+  }
   return 0;
 }
