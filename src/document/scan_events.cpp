@@ -16,8 +16,10 @@ namespace {
 enum class Event : unsigned char { Pages, Heading, Caption, Chapter, Entry, Define, Reference };
 
 // A pages event, then the longest other one: an entry with its whole captured text.
+// An event with a text is its tag, a byte about it, the text's length and the text.
 constexpr std::size_t kPagesSize = 3;
-constexpr std::size_t kLargestEvent = kPagesSize + 3 + CapturedText::kLimit;
+constexpr std::size_t kTextHeader = 3;
+constexpr std::size_t kLargestEvent = kPagesSize + kTextHeader + CapturedText::kLimit;
 
 static_assert(CapturedText::kLimit <= 0xFF && SymbolName::kLimit <= 0xFF,
               "a text's length is recorded in one byte");
@@ -60,26 +62,23 @@ void ScanEventLog::caption(bool figure) {
 void ScanEventLog::chapter() { *begin_event(1) = static_cast<unsigned char>(Event::Chapter); }
 
 void ScanEventLog::entry(Entry listing, std::string_view text) {
-  unsigned char* at = begin_event(3 + text.size());
-  at[0] = static_cast<unsigned char>(Event::Entry);
-  at[1] = static_cast<unsigned char>(listing);
-  at[2] = static_cast<unsigned char>(text.size());
-  std::memcpy(at + 3, text.data(), text.size());
+  text_event(static_cast<unsigned char>(Event::Entry), static_cast<unsigned char>(listing), text);
 }
 
 void ScanEventLog::define(SymbolKind kind, std::string_view name) {
-  unsigned char* at = begin_event(3 + name.size());
-  at[0] = static_cast<unsigned char>(Event::Define);
-  at[1] = static_cast<unsigned char>(kind);
-  at[2] = static_cast<unsigned char>(name.size());
-  std::memcpy(at + 3, name.data(), name.size());
+  text_event(static_cast<unsigned char>(Event::Define), static_cast<unsigned char>(kind), name);
 }
 
 void ScanEventLog::reference(std::string_view name) {
-  unsigned char* at = begin_event(2 + name.size());
-  at[0] = static_cast<unsigned char>(Event::Reference);
-  at[1] = static_cast<unsigned char>(name.size());
-  std::memcpy(at + 2, name.data(), name.size());
+  text_event(static_cast<unsigned char>(Event::Reference), 0, name);
+}
+
+void ScanEventLog::text_event(unsigned char event, unsigned char detail, std::string_view text) {
+  unsigned char* at = begin_event(kTextHeader + text.size());
+  at[0] = event;
+  at[1] = detail;
+  at[2] = static_cast<unsigned char>(text.size());
+  std::memcpy(at + kTextHeader, text.data(), text.size());
 }
 
 void ScanEventLog::finish() {
@@ -118,14 +117,21 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
   Console& console = *state.console;
   // A name as the symbol table takes it: NUL-terminated.
   char name[SymbolName::kLimit + 1];
-  const auto take_name = [&](const unsigned char* at) {
-    const std::size_t length = std::min<std::size_t>(at[0], SymbolName::kLimit);
-    std::memcpy(name, at + 1, length);
-    name[length] = '\0';
-    return 1 + std::size_t{at[0]};
-  };
   const unsigned char* at = events.data();
   const unsigned char* const end = at + events.size();
+  // The text of the event at `at`, which then moves past it.
+  const auto take_text = [&at] {
+    const std::string_view text(reinterpret_cast<const char*>(at + kTextHeader), at[2]);
+    at += kTextHeader + text.size();
+    return text;
+  };
+  // The same as a NUL-terminated name, as the symbol table takes it.
+  const auto take_name = [&] {
+    const std::string_view text = take_text();
+    const std::size_t length = std::min(text.size(), SymbolName::kLimit);
+    std::memcpy(name, text.data(), length);
+    name[length] = '\0';
+  };
   while (at < end) {
     switch (static_cast<Event>(at[0])) {
       case Event::Pages:
@@ -158,19 +164,18 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
         at += 1;
         break;
       case Event::Entry: {
-        const std::string_view text(reinterpret_cast<const char*>(at + 3), at[2]);
-        write_listing_entry(static_cast<Entry>(at[1]), text, state, config, listings);
-        at += 3 + std::size_t{at[2]};
+        const auto listing = static_cast<Entry>(at[1]);
+        write_listing_entry(listing, take_text(), state, config, listings);
         break;
       }
       case Event::Define: {
         const auto kind = static_cast<SymbolKind>(at[1]);
-        at += 2 + take_name(at + 2);
+        take_name();
         define_pass_1_symbol(name, kind, state, config, symbols);
         break;
       }
       case Event::Reference:
-        at += 1 + take_name(at + 1);
+        take_name();
         // Perhaps defined later in the run: the document is processed again in pass 2.
         if (symbols.find_symbol(name) == nullptr) state.current_record().status = 2;
         break;

@@ -58,6 +58,8 @@ class ScanEventLog {
   // Room for one event of `size` bytes after the pages counted so far; returns where
   // it goes.
   unsigned char* begin_event(std::size_t size);
+  // An event that carries a text (an entry's, or a name).
+  void text_event(unsigned char event, unsigned char detail, std::string_view text);
 
   ScanEventSink& sink_;
   std::unique_ptr<unsigned char[]> block_;

@@ -37,11 +37,11 @@ struct ScanAhead::Channel {
     std::size_t size = 0;
   };
   std::deque<Block> full;
-  bool opened = false;       // the document is open, or could not be opened
-  bool open_failed = false;  // then `error` says why
-  // The part's start is known: start_found, at start_offset; not found when the
+  // The document is open, or could not be opened (open_failed, and `error` says why),
+  // and the part's start is known: start_found, at start_offset; not found when the
   // document ends before it, or the scan failed first.
   bool started = false;
+  bool open_failed = false;
   bool start_found = false;
   std::uint64_t start_offset = 0;
   bool dropped = false;  // the part is scanned by the scan of the part before
@@ -203,7 +203,6 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     {
       const std::lock_guard lock(mutex_);
       channel->stamp = state.file_table[0].input_stamp;
-      channel->opened = true;
       channel->started = true;
       channel->start_found = found;
       channel->start_offset = streams.input_offset();
@@ -255,7 +254,6 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   const std::lock_guard lock(mutex_);
   channel->error = error;
   channel->open_failed = !open;
-  channel->opened = true;
   channel->started = true;
   channel->done = true;
   channel->next_part = next_part;
@@ -336,7 +334,7 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   channel_made_.wait(lock, [&] { return channels_[p] != nullptr; });
   Channel& channel = *channels_[p];
   channel.reader_waits = true;
-  channel.ready.wait(lock, [&] { return channel.opened; });
+  channel.ready.wait(lock, [&] { return channel.started; });
   channel.reader_waits = false;
   if (channel.open_failed) std::rethrow_exception(channel.error);
   state.current_record().input_stamp = channel.stamp;
@@ -386,10 +384,9 @@ void ScanAhead::replay(std::size_t k, RunState& state) {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
       next = channel->next_part;
-      const std::size_t end = next == kDocumentEnd
-                                  ? first_part_.size() > k + 1 ? first_part_[k + 1] : parts_.size()
-                                  : next;
-      for (std::size_t j = p; j < end; ++j) channels_[j].reset();
+      const std::size_t document_end =
+          k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
+      for (std::size_t j = p; j < std::min(next, document_end); ++j) channels_[j].reset();
       // Blocks enough for the scans at work and what they may hold; the rest go.
       spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));
     }
