@@ -8,12 +8,15 @@
 
 namespace kelvidor {
 
-DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode)
+DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode,
+                                 std::size_t output_block_size)
     : state_(state),
       mode_(mode),
       in_size_(block_size),
       // What a scan puts out is thrown away a small block at a time.
-      out_size_(mode == Mode::ScanOnly ? kBlockSize : block_size),
+      out_size_(mode == Mode::ScanOnly   ? kBlockSize
+                : output_block_size != 0 ? output_block_size
+                                         : block_size),
       in_block_(std::make_unique_for_overwrite<unsigned char[]>(in_size_)),
       out_(std::make_unique_for_overwrite<unsigned char[]>(out_size_)) {}
 
@@ -41,7 +44,7 @@ void DocumentStreams::open_document_streams() {
   } else if (record.input_stamp != stamp) {
     throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
   }
-  if (mode_ == Mode::ScanOnly) return;
+  if (mode_ == Mode::ScanOnly || mode_ == Mode::CopyToSink) return;
   // Copying until marked, the copy is created with its first block, or at the end: a
   // document that needs pass 2 before then leaves its old copy alone in pass 1.
   create_pending_ = mode_ == Mode::CopyUntilMarked;
@@ -114,6 +117,11 @@ unsigned char DocumentStreams::refill_and_read() {
 }
 
 void DocumentStreams::write_full_block() {
+  if (sink_ != nullptr) {
+    sink_->take_block(out_, out_count_);
+    out_count_ = 0;
+    return;
+  }
   if (writer_ == nullptr) {
     flush_document_output();
     return;
@@ -124,12 +132,22 @@ void DocumentStreams::write_full_block() {
 }
 
 void DocumentStreams::flush_document_output() {
+  if (sink_ != nullptr) {
+    if (out_count_ != 0) sink_->take_block(out_, out_count_);
+    out_count_ = 0;
+    return;
+  }
   if (writer_ != nullptr) writer_->wait();
   if (out_count_ != 0 && !discard_output_) {
     if (create_pending_) create_output();
     output_.write(std::span<const unsigned char>(out_.get(), out_count_));
   }
   out_count_ = 0;
+}
+
+void DocumentStreams::write_through(std::span<const unsigned char> bytes) {
+  flush_document_output();
+  output_.write(bytes);
 }
 
 void DocumentStreams::close_document_streams() {

@@ -21,14 +21,26 @@ namespace kelvidor {
 // its first ones. Such a copy is created only with its first block, so that a
 // document marked before then leaves its old copy alone until pass 2. A scanning
 // stream has no output: it reads the document, and what its markers write goes
-// nowhere.
+// nowhere. Copying to a block sink, the full blocks go to the sink instead of a file:
+// for a part of a copy, which is written once the parts before it are.
 class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
-  enum class Mode { Copy, CopyBehind, CopyUntilMarked, ScanOnly };
+  enum class Mode { Copy, CopyBehind, CopyUntilMarked, ScanOnly, CopyToSink };
 
+  // Takes the output blocks of a stream copying to it.
+  class BlockSink {
+   public:
+    virtual ~BlockSink() = default;
+    // Takes the first `count` bytes of `block`, and leaves an empty block of the same
+    // size in its place.
+    virtual void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) = 0;
+  };
+
+  // Output blocks are as large as input blocks, unless `output_block_size` says
+  // otherwise.
   explicit DocumentStreams(RunState& state, std::size_t block_size = kBlockSize,
-                           Mode mode = Mode::Copy);
+                           Mode mode = Mode::Copy, std::size_t output_block_size = 0);
   DocumentStreams(const DocumentStreams&) = delete;
   DocumentStreams& operator=(const DocumentStreams&) = delete;
   // Closes what is still open without writing the held bytes: after a fatal error the
@@ -38,6 +50,13 @@ class DocumentStreams final : public ByteSink {
   // Opens state.input_file_name for reading and, unless scanning only, creates
   // state.output_file_name; throws FatalError.
   void open_document_streams();
+
+  // Copying to a block sink: where the output goes; set before the document is opened.
+  void set_block_sink(BlockSink* sink) { sink_ = sink; }
+
+  // Writes `bytes` to the output after what was put before, bypassing the block: for
+  // the parts of a copy that were put together elsewhere.
+  void write_through(std::span<const unsigned char> bytes);
 
   // Takes the document from bytes in memory, which must outlive the scan, and throws
   // its output away: for checking a book without writing a file.
@@ -138,6 +157,7 @@ class DocumentStreams final : public ByteSink {
   std::unique_ptr<unsigned char[]> out_;
   // Copying behind: the thread that writes the full blocks.
   std::unique_ptr<WriteBehind> writer_;
+  BlockSink* sink_ = nullptr;
 };
 
 }  // namespace kelvidor

@@ -9,6 +9,7 @@
 #include <exception>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,6 +19,7 @@
 #include "common/messages.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "run/part_copies.hpp"
 #include "run/run_driver.hpp"
 #include "run/scan_ahead.hpp"
 
@@ -25,16 +27,23 @@ namespace kelvidor {
 
 namespace {
 
+// A block is at most 512 KiB. Larger ones save no system time, and a write of 1 MiB
+// or more has the kernel put the page cache together from pages of a higher order,
+// which once memory is fragmented costs up to three times as much for the same bytes.
+constexpr std::size_t kLargestBlock = std::size_t{512} << 10;
+
 // Pass 1 reads each document in blocks this large, and keeps only one of them.
-constexpr std::size_t kScanBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kScanBlockSize = kLargestBlock;
 
 // Each writing thread holds an input and an output block. Together they stay within
-// this budget, so that the memory of a run does not grow with the number of cores; a
-// block is at most 1 MiB, where larger ones no longer save system time.
+// this budget, so that the memory of a run does not grow with the number of cores.
 constexpr std::size_t kBlockBudget = std::size_t{32} << 20;
-constexpr std::size_t kLargestBlock = std::size_t{1} << 20;
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 constexpr unsigned kMostThreads = 256;
+// A copy made in parts has at most this many threads for them, which keep up with its
+// writes; and its document as many scans ahead.
+constexpr std::size_t kMostPartThreads = 3;
+constexpr std::size_t kScansForParts = 4;
 
 // Thrown into pass 1 to end it once a copy has failed.
 struct CopyFailed {};
@@ -51,9 +60,9 @@ struct Written {
 // it after its progress line, up to the error that ended it if one did; the caller
 // shows it only for a marked document (an unmarked one's copy pass 1 would have
 // written with the same bytes, and its messages pass 1 has shown already).
-Written write_copy(const DocumentLine& document, const Numbering& start, const FileStamp& stamp,
-                   const BookResources& book, std::size_t block_size,
-                   DocumentStreams::Mode mode) {
+Written write_copy(const DocumentLine& document, std::size_t index, const Numbering& start,
+                   const FileStamp& stamp, const BookResources& book, std::size_t block_size,
+                   DocumentStreams::Mode mode, RestartLog* restarts, std::size_t part_threads) {
   Console console = Console::capturing();
   RunState state(console);
   state.pass_number = 2;
@@ -66,13 +75,27 @@ Written write_copy(const DocumentLine& document, const Numbering& start, const F
   Written result;
   try {
     DocumentStreams streams(state, block_size, mode);
-    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
-        .process_document();
+    MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.rule);
+    streams.open_document_streams();
+    // With threads to spare, the parts after the first place where pass 1 began
+    // afresh are made on threads of their own, and this one writes them in turn.
+    std::optional<Restart> first;
+    if (restarts != nullptr) first = restarts->wait(index, 1);
+    std::optional<PartCopies> parts;
+    if (first) parts.emplace(document, index, stamp, book, *restarts, part_threads);
+    if (parts && parts->started()) {
+      scan_part(scanner, streams, state, first);
+      parts->write_parts(streams, state);
+    } else {
+      scanner.scan_open_document();
+    }
+    streams.close_document_streams();
   } catch (const LookupAbandoned&) {
     // Stopped, unfinished, because pass 1 ended on an error: that error is reported.
   } catch (...) {
     result.error = std::current_exception();
   }
+  if (restarts != nullptr) restarts->forget(index);
   result.console = console.captured();
   result.done = true;
   return result;
@@ -211,10 +234,19 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
   // The scans ahead of pass 1, no more than there are documents: one document's copy
   // is bound by its writes, and its scan ahead is not what the run waits for.
-  const std::size_t scan_threads = std::clamp<std::size_t>(threads / 2, 1, most);
+  // With more threads than the copies take, each copy is made in parts, and its
+  // document then scanned ahead in parts as well.
+  const std::size_t threads_per_copy = threads / copies_at_once;
+  const std::size_t part_threads =
+      threads_per_copy > 2 ? std::min<std::size_t>(threads_per_copy - 2, kMostPartThreads) : 0;
+  const std::size_t scan_threads = std::clamp<std::size_t>(
+      threads / 2, 1, part_threads > 0 ? std::max<std::size_t>(most, kScansForParts) : most);
+  RestartLog restart_log;
+  RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   auto write = [&](std::size_t k) {
     const FileRecord& record = state.file_table[k];
-    return write_copy(documents[k], record.start, record.input_stamp, book, block_size, mode);
+    return write_copy(documents[k], k, record.start, record.input_stamp, book, block_size, mode,
+                      restarts, part_threads);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
   // error that ended the copy.
@@ -238,7 +270,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         const std::size_t k = state.current_file_record;
         ahead.wait_open(k, state);
         opened(k);
-        ahead.replay(k, state);
+        ahead.replay(k, state, restarts);
         scanned(k);
       });
       state.pass_number = 2;
@@ -309,15 +341,18 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
           }
         },
         [&](std::size_t k) {
+          restart_log.finish(k);
           if (state.file_table[k].status != 2) copies.hand_out(k);
         });
     scanned = true;
     sharing.finish(SymbolSharing::Phase::Complete);
   } catch (const CopyFailed&) {
     sharing.finish(SymbolSharing::Phase::Abandoned);
+    restart_log.abandon();
   } catch (...) {
     scan_error = std::current_exception();
     sharing.finish(SymbolSharing::Phase::Abandoned);
+    restart_log.abandon();
   }
   copies.close();
 

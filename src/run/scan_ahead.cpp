@@ -350,7 +350,7 @@ void ScanAhead::wake_next_waiting_scan(std::size_t p) {
   }
 }
 
-void ScanAhead::replay(std::size_t k, RunState& state) {
+void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
   std::size_t p = first_part_[k];
   for (;;) {
     std::shared_ptr<Channel> channel;
@@ -380,10 +380,12 @@ void ScanAhead::replay(std::size_t k, RunState& state) {
       spare_.push_back(std::move(block.bytes));
     }
     std::size_t next = kDocumentEnd;
+    std::uint64_t next_start = 0;
     {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
       next = channel->next_part;
+      if (next != kDocumentEnd) next_start = channels_[next]->start_offset;
       const std::size_t document_end =
           k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
       for (std::size_t j = p; j < std::min(next, document_end); ++j) channels_[j].reset();
@@ -392,6 +394,7 @@ void ScanAhead::replay(std::size_t k, RunState& state) {
     }
     if (channel->error) std::rethrow_exception(channel->error);
     if (next == kDocumentEnd) return;
+    if (restarts != nullptr) restarts->add(k, {next_start, state.numbering});
     p = next;
   }
 }

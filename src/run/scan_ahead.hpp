@@ -13,6 +13,7 @@
 #include "document/scan_events.hpp"
 #include "run/book_passes.hpp"
 #include "run/control_file.hpp"
+#include "run/part_copies.hpp"
 
 namespace kelvidor {
 
@@ -51,8 +52,9 @@ class ScanAhead {
   void wait_open(std::size_t k, RunState& state);
   // Does what document k's scan recorded, as pass 1's scan of the current document in
   // `state`, block by block as they come; then throws the error that ended the scan,
-  // if one did. For k = 0, 1, ... in order, each after wait_open.
-  void replay(std::size_t k, RunState& state);
+  // if one did. For k = 0, 1, ... in order, each after wait_open. Each place where
+  // the scan began afresh goes to `restarts`, unless that is null.
+  void replay(std::size_t k, RunState& state, RestartLog* restarts);
 
  private:
   // What passes between the scan of one part and pass 1.

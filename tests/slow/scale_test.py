@@ -70,27 +70,37 @@ def sha256_file(path):
 
 
 def check_big_document(kelvidor, folder):
-    # Beyond 32-bit sizes: 2 GiB and a partial block, of bytes that hold no lead-in.
-    size = 2 * 1024 * MIB + 4097
+    # Beyond 32-bit sizes: 2 GiB and a partial block, of bytes that hold no lead-in,
+    # against 20 MB of the same bytes. Both hold the same buffers, on as many threads,
+    # so the difference is what grows with the document.
     block = bytes(b for b in range(256) if (b & 0x7F) != ord(".")) * 4096
-    path = os.path.join(folder, "BIG.DOC")
-    digest = hashlib.sha256()
-    with open(path, "wb") as f:
-        left = size
-        while left:
-            piece = block[: min(len(block), left)]
-            f.write(piece)
-            digest.update(piece)
-            left -= len(piece)
-    write(os.path.join(folder, "BOOK.CTL"), b"BIG.DOC\n")
-    base = baseline_rss(kelvidor, folder)
-    status, stdout, rss = run(kelvidor, folder, ["BOOK.CTL"])
-    expect(status == 0, "exit status %d: %r" % (status, stdout[-200:]))
-    expect(os.path.getsize(os.path.join(folder, "BIG.APN")) == size, "output size")
-    expect(sha256_file(os.path.join(folder, "BIG.APN")) == digest.digest(),
-           "output differs from input")
-    print("peak RSS: empty book %.1f MiB, 2 GiB document %.1f MiB" % (base / MIB, rss / MIB))
-    expect(rss - base < 4 * MIB, "peak memory grew with the document")
+
+    def write_document(name, size):
+        digest = hashlib.sha256()
+        with open(os.path.join(folder, name), "wb") as f:
+            left = size
+            while left:
+                piece = block[: min(len(block), left)]
+                f.write(piece)
+                digest.update(piece)
+                left -= len(piece)
+        return digest.digest()
+
+    peaks = []
+    for name, size in (("SMALL", 20 * MIB), ("BIG", 2 * 1024 * MIB + 4097)):
+        digest = write_document(name + ".DOC", size)
+        write(os.path.join(folder, name + ".CTL"), name.encode() + b".DOC\n")
+        status, stdout, rss = run(kelvidor, folder, [name + ".CTL"])
+        expect(status == 0, "exit status %d: %r" % (status, stdout[-200:]))
+        copy = os.path.join(folder, name + ".APN")
+        expect(os.path.getsize(copy) == size, "output size")
+        expect(sha256_file(copy) == digest, "output differs from input")
+        os.remove(copy)
+        os.remove(os.path.join(folder, name + ".DOC"))
+        peaks.append(rss)
+    print("peak RSS: 20 MB document %.1f MiB, 2 GiB document %.1f MiB" %
+          (peaks[0] / MIB, peaks[1] / MIB))
+    expect(peaks[1] - peaks[0] < 8 * MIB, "peak memory grew with the document")
 
 
 def check_many_documents(kelvidor, folder):

@@ -1,0 +1,252 @@
+#include "run/part_copies.hpp"
+
+#include <deque>
+#include <span>
+#include <system_error>
+#include <utility>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "document/marker_scanner.hpp"
+#include "symbols/symbol_table.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+// A part is read in blocks this large, which stay in the cache between the read and
+// the scan, and put together in larger ones, which take fewer writes.
+constexpr std::size_t kPartReadBlockSize = std::size_t{128} << 10;
+constexpr std::size_t kPartBlockSize = std::size_t{256} << 10;
+
+// The blocks a part may hold before they are written; then its scan waits. The part
+// being written hands them on as they fill, the others once their turn comes.
+constexpr std::size_t kBlocksAhead = 4;
+
+// Thrown into the scan of a part to end it: the copy stops.
+struct Stopped {};
+
+}  // namespace
+
+void RestartLog::add(std::size_t document, const Restart& restart) {
+  {
+    const std::lock_guard lock(mutex_);
+    restarts_[document].push_back(restart);
+  }
+  found_.notify_all();
+}
+
+void RestartLog::finish(std::size_t document) {
+  {
+    const std::lock_guard lock(mutex_);
+    finished_ = document + 1;
+  }
+  found_.notify_all();
+}
+
+void RestartLog::abandon() {
+  {
+    const std::lock_guard lock(mutex_);
+    abandoned_ = true;
+  }
+  found_.notify_all();
+}
+
+std::optional<Restart> RestartLog::wait(std::size_t document, std::size_t i) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto found = restarts_.find(document);
+    if (found != restarts_.end() && found->second.size() >= i) return found->second[i - 1];
+    if (abandoned_ || finished_ > document) return std::nullopt;
+    found_.wait(lock);
+  }
+}
+
+void RestartLog::forget(std::size_t document) {
+  const std::lock_guard lock(mutex_);
+  restarts_.erase(document);
+}
+
+void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state,
+               const std::optional<Restart>& end) {
+  if (!end) {
+    scanner.scan_open_document();
+    return;
+  }
+  streams.set_input_limit(end->offset);
+  const ScanState scan_state = scanner.scan_bytes(ScanState::ScanText);
+  // Pass 1 began afresh where this part ends, and so must this scan; it stands
+  // otherwise only when the bytes are not those pass 1 read.
+  if (!streams.at_input_limit() || !scanner.at_fresh_line(scan_state) ||
+      state.numbering != end->numbering) {
+    throw FatalError(format_message(messages::kInputChanged, state.input_file_name.c_str()));
+  }
+}
+
+struct PartCopies::Part {
+  std::deque<std::pair<std::unique_ptr<unsigned char[]>, std::size_t>> blocks;
+  std::string console;
+  std::exception_ptr error;
+  bool abandoned = false;  // stopped because pass 1 ended on an error
+  bool none = false;       // the document ends before the part
+  bool last = false;       // the part ends with the document
+  bool done = false;
+};
+
+// Keeps the blocks of a part's copy until they are written.
+class PartCopies::Blocks final : public DocumentStreams::BlockSink {
+ public:
+  Blocks(PartCopies& copies, Part& part) : copies_(copies), part_(part) {}
+  void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
+    {
+      std::unique_lock lock(copies_.mutex_);
+      copies_.room_.wait(lock, [&] {
+        return copies_.stopping_ || part_.blocks.size() < kBlocksAhead;
+      });
+      if (copies_.stopping_) throw Stopped{};
+      part_.blocks.emplace_back(std::move(block), count);
+      if (!copies_.spare_.empty()) {
+        block = std::move(copies_.spare_.back());
+        copies_.spare_.pop_back();
+      }
+    }
+    copies_.ready_.notify_all();
+    if (block == nullptr) block = std::make_unique_for_overwrite<unsigned char[]>(kPartBlockSize);
+  }
+
+ private:
+  PartCopies& copies_;
+  Part& part_;
+};
+
+PartCopies::PartCopies(const DocumentLine& document, std::size_t index, const FileStamp& stamp,
+                       const BookResources& book, RestartLog& restarts, std::size_t threads)
+    : document_(document),
+      index_(index),
+      stamp_(stamp),
+      book_(book),
+      restarts_(restarts),
+      ahead_(threads) {
+  pool_.reserve(threads);
+  for (std::size_t t = 0; t < threads; ++t) {
+    try {
+      pool_.emplace_back([this] { run(); });
+    } catch (const std::system_error&) {
+      // No more threads to be had: the parts share those that did start.
+      break;
+    }
+  }
+}
+
+PartCopies::~PartCopies() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  turn_.notify_all();
+  room_.notify_all();
+  pool_.clear();
+}
+
+void PartCopies::run() {
+  for (;;) {
+    const auto part = std::make_shared<Part>();
+    std::size_t j = 0;
+    {
+      std::unique_lock lock(mutex_);
+      turn_.wait(lock, [&] { return stopping_ || taken_all_ || next_ < written_ + ahead_; });
+      if (stopping_ || taken_all_) return;
+      j = next_++;
+      parts_[j] = part;
+    }
+    scan(j, *part);
+    {
+      const std::lock_guard lock(mutex_);
+      part->done = true;
+      // After the end, or an error, no further part is needed; those before it are.
+      if (part->none || part->last || part->abandoned || part->error) taken_all_ = true;
+    }
+    ready_.notify_all();
+    turn_.notify_all();
+  }
+}
+
+void PartCopies::scan(std::size_t j, Part& part) {
+  const std::optional<Restart> start = restarts_.wait(index_, j);
+  if (!start) {
+    part.none = true;
+    return;
+  }
+  const std::optional<Restart> end = restarts_.wait(index_, j + 1);
+  Console console = Console::capturing();
+  RunState state(console);
+  state.pass_number = 2;
+  state.file_table.resize(1);
+  state.file_table[0].input_stamp = stamp_;
+  state.numbering = start->numbering;
+  state.input_file_name = document_.input_name;
+  state.output_file_name = document_.output_name;
+  try {
+    Blocks blocks(*this, part);
+    DocumentStreams streams(state, kPartReadBlockSize, DocumentStreams::Mode::CopyToSink,
+                            kPartBlockSize);
+    streams.set_block_sink(&blocks);
+    streams.open_document_streams();
+    streams.skip_to(start->offset);
+    MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.rule);
+    scan_part(scanner, streams, state, end);
+    streams.close_document_streams();
+    part.last = !end;
+  } catch (const LookupAbandoned&) {
+    part.abandoned = true;
+  } catch (const Stopped&) {
+    part.abandoned = true;
+  } catch (...) {
+    part.error = std::current_exception();
+  }
+  part.console = console.captured();
+}
+
+void PartCopies::write_parts(DocumentStreams& output, RunState& state) {
+  for (std::size_t j = 1;; ++j) {
+    std::shared_ptr<Part> part;
+    {
+      std::unique_lock lock(mutex_);
+      written_ = j;
+      // The part may be taken now, or hold more blocks.
+      turn_.notify_all();
+      room_.notify_all();
+      ready_.wait(lock, [&] { return parts_.contains(j); });
+      part = parts_[j];
+    }
+    // Its blocks as they come, until its scan is done.
+    for (;;) {
+      std::unique_ptr<unsigned char[]> block;
+      std::size_t count = 0;
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !part->blocks.empty() || part->done; });
+        if (part->blocks.empty()) {
+          parts_.erase(j);
+          break;
+        }
+        block = std::move(part->blocks.front().first);
+        count = part->blocks.front().second;
+        part->blocks.pop_front();
+      }
+      room_.notify_all();
+      output.write_through(std::span<const unsigned char>(block.get(), count));
+      const std::lock_guard lock(mutex_);
+      spare_.push_back(std::move(block));
+    }
+    turn_.notify_all();
+    // Pass 1 ended on an error before it came to this part.
+    if (part->none) throw LookupAbandoned{};
+    state.report(part->console);
+    if (part->abandoned) throw LookupAbandoned{};
+    if (part->error) std::rethrow_exception(part->error);
+    if (part->last) return;
+  }
+}
+
+}  // namespace kelvidor
