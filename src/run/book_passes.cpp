@@ -239,8 +239,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   const std::size_t threads_per_copy = threads / copies_at_once;
   const std::size_t part_threads =
       threads_per_copy > 2 ? std::min<std::size_t>(threads_per_copy - 2, kMostPartThreads) : 0;
+  // A quarter of the threads scan ahead: more of them only take memory bandwidth and
+  // cores from pass 1 and the copies, and make the run slower.
   const std::size_t scan_threads = std::clamp<std::size_t>(
-      threads / 2, 1, part_threads > 0 ? std::max<std::size_t>(most, kScansForParts) : most);
+      (threads + 3) / 4, 1, part_threads > 0 ? std::max<std::size_t>(most, kScansForParts) : most);
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   auto write = [&](std::size_t k) {
