@@ -129,10 +129,11 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
     ASSERT_EQ(expected.fatal, "");
     // Pass 1 reads ahead in parts: of the usual size, and also so small that most
     // documents are cut, often where the scan before does not stand at a fresh line.
+    // With threads to spare, the copies are made in those parts as well.
     const std::uint64_t small_parts = 1 + below(3000);
     for (const auto& [threads, part_size] : {std::pair{1U, kScanPartSize},
                                              {3U, kScanPartSize}, {8U, kScanPartSize},
-                                             {6U, small_parts}}) {
+                                             {6U, small_parts}, {16U, small_parts}}) {
       SCOPED_TRACE(threads);
       SCOPED_TRACE(part_size);
       const BookOutcome got = run_book(documents, config, rule, threads, room, part_size);
