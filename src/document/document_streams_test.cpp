@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "common/fatal_error.hpp"
 #include "support/scratch_folder.hpp"
@@ -75,9 +78,9 @@ TEST_F(DocumentStreamsTest, CopyingUntilMarkedStopsTheCopyAtTheMark) {
     }
     streams.close_document_streams();
     const std::size_t blocks_written = marked_at / DocumentStreams::kBlockSize;
-    EXPECT_EQ(read("OUT.APN"), blocks_written == 0 ? "old copy"
-                                                   : bytes.substr(0, blocks_written *
-                                                                         DocumentStreams::kBlockSize));
+    EXPECT_EQ(read("OUT.APN"), blocks_written == 0
+                                   ? "old copy"
+                                   : bytes.substr(0, blocks_written * DocumentStreams::kBlockSize));
   }
 }
 
@@ -161,6 +164,50 @@ TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
   EXPECT_EQ(read("OUT.APN"), std::string(4095, 'a') + "bc");
 }
 
+// Copying to a block sink, the copy of a part goes to the sink in full blocks of the
+// output size and creates no file; what another stream writes through comes after the
+// bytes put before it, in order.
+TEST_F(DocumentStreamsTest, CopiesAPartToABlockSinkAndWritesPartsThrough) {
+  constexpr std::size_t kOutput = 1000;
+  struct Collect final : DocumentStreams::BlockSink {
+    void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
+      sizes.push_back(count);
+      bytes.append(reinterpret_cast<const char*>(block.get()), count);
+      block = std::make_unique<unsigned char[]>(kOutput);
+    }
+    std::vector<std::size_t> sizes;
+    std::string bytes;
+  };
+  const std::string text = all_bytes(5000);
+  write("IN.DOC", text);
+  name("IN.DOC", "PART.APN");
+  Collect sink;
+  DocumentStreams part(state_, 64, DocumentStreams::Mode::CopyToSink, kOutput);
+  part.set_block_sink(&sink);
+  part.open_document_streams();
+  part.skip_to(1200);
+  part.set_input_limit(3700);
+  for (;;) {
+    const unsigned char byte = part.read_document_byte();
+    if (part.end_of_input) break;
+    part.put_document_byte(byte);
+  }
+  part.close_document_streams();
+  EXPECT_FALSE(fs::exists(path("PART.APN")));
+  EXPECT_EQ(sink.sizes, (std::vector<std::size_t>{1000, 1000, 500}));
+  EXPECT_TRUE(sink.bytes == text.substr(1200, 2500));
+
+  name("IN.DOC", "OUT.APN");
+  DocumentStreams whole(state_, 4096, DocumentStreams::Mode::CopyBehind);
+  whole.open_document_streams();
+  whole.put_document_bytes(reinterpret_cast<const unsigned char*>(text.data()), 1200);
+  whole.write_through(std::span<const unsigned char>(
+      reinterpret_cast<const unsigned char*>(sink.bytes.data()), sink.bytes.size()));
+  whole.put_document_byte('!');
+  whole.close_document_streams();
+  EXPECT_TRUE(read("OUT.APN") == text.substr(0, 3700) + "!");
+}
+
 // The bulk path of the scanner must deliver exactly what the byte path would.
 TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   const std::string bytes = all_bytes(10000);
@@ -231,7 +278,8 @@ TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
   for (const char* text : {"first", "other text"}) {
     write("IN.DOC", text);
     // A later modification time even on a coarse clock.
-    fs::last_write_time(path("IN.DOC"), fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
+    fs::last_write_time(path("IN.DOC"),
+                        fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
     EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
               "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
     EXPECT_EQ(read("OUT.APN"), "pass 1 copy");
