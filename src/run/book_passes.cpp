@@ -10,13 +10,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "run/part_copies.hpp"
@@ -111,16 +111,7 @@ class CopyPool {
 
   CopyPool(std::size_t count, std::size_t threads, Write write)
       : write_(std::move(write)), written_(count), handed_out_(count) {
-    pool_.reserve(threads);
-    for (std::size_t t = 0; t < threads; ++t) {
-      try {
-        pool_.emplace_back([this] { run(); });
-      } catch (const std::system_error&) {
-        // No more threads to be had (a limit on processes): the copies share those
-        // that did start.
-        break;
-      }
-    }
+    start_threads(pool_, threads, [this](std::size_t) { run(); });
   }
   CopyPool(const CopyPool&) = delete;
   CopyPool& operator=(const CopyPool&) = delete;

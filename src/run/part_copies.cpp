@@ -2,11 +2,11 @@
 
 #include <deque>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "common/start_threads.hpp"
 #include "document/marker_scanner.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -100,9 +100,8 @@ class PartCopies::Blocks final : public DocumentStreams::BlockSink {
   void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
     {
       std::unique_lock lock(copies_.mutex_);
-      copies_.room_.wait(lock, [&] {
-        return copies_.stopping_ || part_.blocks.size() < kBlocksAhead;
-      });
+      copies_.room_.wait(lock,
+                         [&] { return copies_.stopping_ || part_.blocks.size() < kBlocksAhead; });
       if (copies_.stopping_) throw Stopped{};
       part_.blocks.emplace_back(std::move(block), count);
       if (!copies_.spare_.empty()) {
@@ -127,15 +126,7 @@ PartCopies::PartCopies(const DocumentLine& document, std::size_t index, const Fi
       book_(book),
       restarts_(restarts),
       ahead_(threads) {
-  pool_.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool_.emplace_back([this] { run(); });
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts share those that did start.
-      break;
-    }
-  }
+  start_threads(pool_, threads, [this](std::size_t) { run(); });
 }
 
 PartCopies::~PartCopies() {

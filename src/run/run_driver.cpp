@@ -6,8 +6,7 @@
 namespace kelvidor {
 
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
-                        ListingFile& figures, ListingFile& tables,
-                        ListingFile::Emptying emptying) {
+                        ListingFile& figures, ListingFile& tables, ListingFile::Emptying emptying) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -19,8 +18,8 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
       {tables, "TBL", messages::kUnableToOpenTableListFile},
   };
   for (const Listing& listing : listings) {
-    listing.file.create(listing_file_name(control_file_name, listing.extension),
-                        listing.message, emptying);
+    listing.file.create(listing_file_name(control_file_name, listing.extension), listing.message,
+                        emptying);
   }
 }
 

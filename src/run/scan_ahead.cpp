@@ -4,10 +4,10 @@
 #include <deque>
 #include <filesystem>
 #include <span>
-#include <system_error>
 #include <utility>
 
 #include "common/bytes.hpp"
+#include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 
@@ -123,15 +123,7 @@ ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResou
   channels_.resize(parts_.size());
   readers_.reserve(threads);
   for (std::size_t t = 0; t < threads; ++t) readers_.push_back(std::make_unique<Reader>());
-  pool_.reserve(threads);
-  for (std::size_t t = 0; t < threads; ++t) {
-    try {
-      pool_.emplace_back([this, &reader = *readers_[t]] { run(reader); });
-    } catch (const std::system_error&) {
-      // No more threads to be had: the parts share those that did start.
-      break;
-    }
-  }
+  start_threads(pool_, threads, [this](std::size_t t) { run(*readers_[t]); });
 }
 
 ScanAhead::~ScanAhead() {
