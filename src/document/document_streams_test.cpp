@@ -78,9 +78,9 @@ TEST_F(DocumentStreamsTest, CopyingUntilMarkedStopsTheCopyAtTheMark) {
     }
     streams.close_document_streams();
     const std::size_t blocks_written = marked_at / DocumentStreams::kBlockSize;
-    EXPECT_EQ(read("OUT.APN"), blocks_written == 0
-                                   ? "old copy"
-                                   : bytes.substr(0, blocks_written * DocumentStreams::kBlockSize));
+    EXPECT_EQ(read("OUT.APN"), blocks_written == 0 ? "old copy"
+                                                   : bytes.substr(0, blocks_written *
+                                                                         DocumentStreams::kBlockSize));
   }
 }
 
@@ -278,8 +278,7 @@ TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
   for (const char* text : {"first", "other text"}) {
     write("IN.DOC", text);
     // A later modification time even on a coarse clock.
-    fs::last_write_time(path("IN.DOC"),
-                        fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
+    fs::last_write_time(path("IN.DOC"), fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
     EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
               "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
     EXPECT_EQ(read("OUT.APN"), "pass 1 copy");

@@ -53,8 +53,9 @@ ConfigBlock random_settings(std::mt19937& random, int round) {
   test_support::ConfigBuilder builder;
   builder.attribute('B', "<b>", "</b>").codes(&ConfigBlock::heading_attributes, 1, "B");
   ConfigBlock& config = builder.edit();
-  const unsigned char lead_ins[][3] = {{'.', '.', 0}, {'<', '>', 0}, {'~', 0, 0},   {'.', '.', '.'},
-                                       {'\f', 0, 0},  {'@', '@', 0}, {'\n', '.', 0}};
+  const unsigned char lead_ins[][3] = {{'.', '.', 0}, {'<', '>', 0}, {'~', 0, 0},
+                                       {'.', '.', '.'}, {'\f', 0, 0}, {'@', '@', 0},
+                                       {'\n', '.', 0}};
   const auto& chosen = lead_ins[below(std::size(lead_ins))];
   config.lead_in_1 = chosen[0];
   config.lead_in_2 = chosen[1];
@@ -77,20 +78,19 @@ std::string random_document(const ConfigBlock& config, std::mt19937& random) {
   auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
   std::string lead_in(1, static_cast<char>(config.lead_in_1));
   if (config.lead_in_2 != 0) lead_in += static_cast<char>(config.lead_in_2);
-  if (config.lead_in_2 != 0 && config.lead_in_3 != 0)
-    lead_in += static_cast<char>(config.lead_in_3);
-  const char* const commands[] = {"#1", "#2", "*3", "#9", "#0", "F", "f", "T",
-                                  "t",  "?",  "P",  "p",  "@",  " ", "x", "#"};
+  if (config.lead_in_2 != 0 && config.lead_in_3 != 0) lead_in += static_cast<char>(config.lead_in_3);
+  const char* const commands[] = {"#1", "#2", "*3", "#9", "#0", "F", "f", "T", "t",
+                                  "?",  "P",  "p",  "@",  " ", "x", "#"};
   const char* const texts[] = {" Text of a line", "\r\n", "\n", "\r", "\f", "\x8C",
-                               "\xAE\xD0",        ". ",   "-",  "_"};
+                               "\xAE\xD0", ". ", "-", "_"};
   std::string text;
   const unsigned pieces = 10 + below(150);
   for (unsigned i = 0; i < pieces; ++i) {
     switch (below(8)) {
       case 0:
       case 1:
-        text += lead_in.substr(
-            0, below(3) == 0 ? 1 + below(static_cast<unsigned>(lead_in.size())) : lead_in.size());
+        text += lead_in.substr(0, below(3) == 0 ? 1 + below(static_cast<unsigned>(lead_in.size()))
+                                                : lead_in.size());
         text += commands[below(std::size(commands))];
         if (below(2) == 0) text += "N" + std::to_string(below(12));
         break;
@@ -132,10 +132,8 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
     // With threads to spare, the copies are made in those parts as well.
     const std::uint64_t small_parts = 1 + below(3000);
     for (const auto& [threads, part_size] : {std::pair{1U, kScanPartSize},
-                                             {3U, kScanPartSize},
-                                             {8U, kScanPartSize},
-                                             {6U, small_parts},
-                                             {16U, small_parts}}) {
+                                             {3U, kScanPartSize}, {8U, kScanPartSize},
+                                             {6U, small_parts}, {16U, small_parts}}) {
       SCOPED_TRACE(threads);
       SCOPED_TRACE(part_size);
       const BookOutcome got = run_book(documents, config, rule, threads, room, part_size);
@@ -167,30 +165,16 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
     for (int i = 0; i < 20000; ++i) {
       const std::string name = "N" + std::to_string(below(40000));
       switch (below(9)) {
-        case 0:
-          text.append("..#1").append(name).append(" Chapter ").append(name) += "\r\n";
-          break;
-        case 1:
-          text.append("..#3").append(name) += " Section\r\n";
-          break;
-        case 2:
-          text.append("..F").append(name) += " A figure\r\n";
-          break;
-        case 3:
-          text += "..T A table\r\n";
-          break;
-        case 4:
-          text += "\f";
-          break;
+        case 0: text.append("..#1").append(name).append(" Chapter ").append(name) += "\r\n"; break;
+        case 1: text.append("..#3").append(name) += " Section\r\n"; break;
+        case 2: text.append("..F").append(name) += " A figure\r\n"; break;
+        case 3: text += "..T A table\r\n"; break;
+        case 4: text += "\f"; break;
         case 5:
           text.append("see ..?").append(name).append(" and ..P").append(name) += ".\r\n";
           break;
-        case 6:
-          text += "chapter ..@ here\r\n";
-          break;
-        default:
-          text.append(below(200), 'a') += "\r\n";
-          break;
+        case 6: text += "chapter ..@ here\r\n"; break;
+        default: text.append(below(200), 'a') += "\r\n"; break;
       }
     }
   }
@@ -200,8 +184,8 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
   for (const auto& [threads, part_size] :
        {std::pair{2U, kScanPartSize}, {5U, std::uint64_t{65536}}, {16U, std::uint64_t{4000}}}) {
     SCOPED_TRACE(threads);
-    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000, part_size) ==
-                expected);
+    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000,
+                         part_size) == expected);
   }
 }
 
@@ -216,21 +200,11 @@ TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
   for (int i = 0; i < 40000; ++i) {
     const std::string name = "S" + std::to_string(i);
     switch (below(6)) {
-      case 0:
-        text.append("..#1").append(name) += " Chapter\r\n";
-        break;
-      case 1:
-        text.append("..#2").append(name) += " Section\r\n";
-        break;
-      case 2:
-        text.append("see ..?S").append(std::to_string(below(40000))) += "\r\n";
-        break;
-      case 3:
-        text += "\f";
-        break;
-      default:
-        text.append(below(120), 'a') += "\r\n";
-        break;
+      case 0: text.append("..#1").append(name) += " Chapter\r\n"; break;
+      case 1: text.append("..#2").append(name) += " Section\r\n"; break;
+      case 2: text.append("see ..?S").append(std::to_string(below(40000))) += "\r\n"; break;
+      case 3: text += "\f"; break;
+      default: text.append(below(120), 'a') += "\r\n"; break;
     }
   }
   const std::vector<DocumentLine> documents = book({text});
@@ -243,10 +217,11 @@ TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
   }
   std::filesystem::remove(documents[0].output_name);
   std::filesystem::create_directory(documents[0].output_name);
-  const BookOutcome failed = run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, 65536);
+  const BookOutcome failed =
+      run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, 65536);
   std::filesystem::remove(documents[0].output_name);
-  EXPECT_EQ(failed.fatal,
-            format_message(messages::kUnableToOpenOutputFile, documents[0].output_name.c_str()));
+  EXPECT_EQ(failed.fatal, format_message(messages::kUnableToOpenOutputFile,
+                                         documents[0].output_name.c_str()));
 }
 
 // A document that cannot be opened ends pass 1 as the sequential passes end it: with
@@ -257,8 +232,8 @@ TEST_F(BookPassesTest, ADocumentThatCannotBeOpenedEndsPassOneInOrder) {
       book({"..#1A One ..?C\r\n", "..#1B Two\r\n", "..#1C Three\r\n", "..#1D Four\r\n"});
   std::filesystem::remove(documents[2].input_name);
   const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
-  ASSERT_EQ(expected.fatal,
-            format_message(messages::kUnableToOpenInputFile, documents[2].input_name.c_str()));
+  ASSERT_EQ(expected.fatal, format_message(messages::kUnableToOpenInputFile,
+                                           documents[2].input_name.c_str()));
   for (const unsigned threads : {2U, 8U}) {
     SCOPED_TRACE(threads);
     const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
@@ -277,9 +252,10 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
   const ConfigBlock config = builder.build();
   std::string hundred_headings;
   for (int i = 0; i < 100; ++i) hundred_headings += "..*2 Section\r\n";
-  const std::vector<DocumentLine> documents = book(
-      {"..#1A One ..?B\r\n..?NONE\r\n", std::string(200000, 'a') + "..#1B Two ..?C\r\n",
-       "..#1C Three ..?A\r\n", "..#1D Four ..?E ..?NONE\r\n", "..#1E Five\r\n", hundred_headings});
+  const std::vector<DocumentLine> documents =
+      book({"..#1A One ..?B\r\n..?NONE\r\n", std::string(200000, 'a') + "..#1B Two ..?C\r\n",
+            "..#1C Three ..?A\r\n", "..#1D Four ..?E ..?NONE\r\n", "..#1E Five\r\n",
+            hundred_headings});
   const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, 4, 64);
   auto progress = [&](int pass, std::size_t i) {
     return format_message(messages::kProgress, pass, documents[i].input_name.c_str());
@@ -315,8 +291,8 @@ TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
     std::filesystem::create_directory(documents[2].output_name);
     const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
     std::filesystem::remove(documents[2].output_name);
-    EXPECT_EQ(got.fatal,
-              format_message(messages::kUnableToOpenOutputFile, documents[2].output_name.c_str()));
+    EXPECT_EQ(got.fatal, format_message(messages::kUnableToOpenOutputFile,
+                                        documents[2].output_name.c_str()));
     EXPECT_TRUE(complete.console.starts_with(got.console)) << got.console;
     for (std::size_t i = 0; i < documents.size(); ++i) {
       if (i == 2) continue;

@@ -18,8 +18,8 @@ constexpr std::size_t kMaxSOptions = 5;
 bool is_utf8_name(const std::string& value) {
   if (value.size() != 5 || value[3] != '-' || value[4] != '8') return false;
   for (std::size_t i = 0; i < 3; ++i) {
-    const char upper =
-        value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 0x20) : value[i];
+    const char upper = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 0x20)
+                                                          : value[i];
     if (upper != "UTF"[i]) return false;
   }
   return true;

@@ -38,7 +38,7 @@ std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* 
   try {
     const Options options = parse_command_line(static_cast<int>(storage.size()), argv.data());
     return Outcome{options.control_file, options.config_file, options.symbol_listing,
-                   options.s_values,     options.utf8,        options.threads};
+                   options.s_values, options.utf8, options.threads};
   } catch (const FatalError& fatal) {
     *error = fatal.what();
     return std::nullopt;

@@ -72,8 +72,8 @@ TEST(DocumentLines, NoLengthLimits) {
 }
 
 TEST(DocumentLines, MalformedLines) {
-  for (const char* bytes :
-       {"   \n", "A\n\t\r\n", "\x0B\x0C\n", " \rX\n", "\rX\n", "  ", "CH1.DOC\n  \nCH2.DOC\n"}) {
+  for (const char* bytes : {"   \n", "A\n\t\r\n", "\x0B\x0C\n", " \rX\n", "\rX\n", "  ",
+                            "CH1.DOC\n  \nCH2.DOC\n"}) {
     SCOPED_TRACE(bytes);
     try {
       read_document_lines(bytes);

@@ -94,39 +94,19 @@ std::vector<Output> run_outputs(const Options& options,
   std::vector<Output> outputs;
   outputs.reserve(documents.size() + 4);
   for (const DocumentLine& document : documents) {
-    outputs.push_back({document.output_name,
-                       "the copy of ",
-                       &document.input_name,
-                       messages::kUnableToOpenOutputFile,
-                       {},
-                       {}});
+    outputs.push_back({document.output_name, "the copy of ", &document.input_name,
+                       messages::kUnableToOpenOutputFile, {}, {}});
   }
   const std::string& control = options.control_file;
-  outputs.push_back({listing_file_name(control, "TOC"),
-                     "the table of contents",
-                     nullptr,
-                     messages::kUnableToOpenTocFile,
-                     {},
-                     {}});
-  outputs.push_back({listing_file_name(control, "FIG"),
-                     "the list of figures",
-                     nullptr,
-                     messages::kUnableToOpenFigureListFile,
-                     {},
-                     {}});
-  outputs.push_back({listing_file_name(control, "TBL"),
-                     "the list of tables",
-                     nullptr,
-                     messages::kUnableToOpenTableListFile,
-                     {},
-                     {}});
+  outputs.push_back({listing_file_name(control, "TOC"), "the table of contents", nullptr,
+                     messages::kUnableToOpenTocFile, {}, {}});
+  outputs.push_back({listing_file_name(control, "FIG"), "the list of figures", nullptr,
+                     messages::kUnableToOpenFigureListFile, {}, {}});
+  outputs.push_back({listing_file_name(control, "TBL"), "the list of tables", nullptr,
+                     messages::kUnableToOpenTableListFile, {}, {}});
   if (options.symbol_listing) {
-    outputs.push_back({*options.symbol_listing,
-                       "the symbol listing",
-                       nullptr,
-                       messages::kUnableToOpenSymbolFile,
-                       {},
-                       {}});
+    outputs.push_back({*options.symbol_listing, "the symbol listing", nullptr,
+                       messages::kUnableToOpenSymbolFile, {}, {}});
   }
   return outputs;
 }
@@ -142,7 +122,8 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (found.exists) input_ids.try_emplace(found.id, &name);
   };
   // Both were read already, so only a failing system could deny them now.
-  add_input(options.control_file, look_up(options.control_file, messages::kControlFileReadError));
+  add_input(options.control_file,
+            look_up(options.control_file, messages::kControlFileReadError));
   add_input(options.config_file, look_up(options.config_file, messages::kUnableToReadConfigFile));
   std::vector<Found> found_documents;
   found_documents.reserve(documents.size());
@@ -165,8 +146,8 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
 
     const std::string* input = nullptr;
     if (const auto it = input_names.find(name); it != input_names.end()) input = it->second;
-    if (const auto it = input_ids.find(output.found.id);
-        input == nullptr && has_id && it != input_ids.end()) {
+    if (const auto it = input_ids.find(output.found.id); input == nullptr && has_id &&
+                                                         it != input_ids.end()) {
       input = it->second;
     }
     if (input != nullptr) {
@@ -176,8 +157,8 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
 
     const Output* earlier = nullptr;
     if (const auto it = output_names.find(name); it != output_names.end()) earlier = it->second;
-    if (const auto it = output_ids.find(output.found.id);
-        earlier == nullptr && has_id && it != output_ids.end()) {
+    if (const auto it = output_ids.find(output.found.id); earlier == nullptr && has_id &&
+                                                          it != output_ids.end()) {
       earlier = it->second;
     }
     if (earlier == nullptr && output.new_file) {
@@ -210,9 +191,10 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
 
   for (const Output& output : outputs) {
     const bool can_write =
-        output.found.exists ? !S_ISDIR(output.found.mode) &&
-                                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0
-                            : output.new_file && output.new_file->writable;
+        output.found.exists
+            ? !S_ISDIR(output.found.mode) &&
+                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0
+            : output.new_file && output.new_file->writable;
     if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
   }
   // A copy is written in both passes when its document refers forward, and a pipe's
@@ -251,8 +233,7 @@ std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
   }
   for (const Output& output : run_outputs(options, documents)) {
     if (is_console(output.name)) {
-      return format_message(messages::kConsoleIsOutput, role_of(output).c_str(),
-                            output.name.c_str());
+      return format_message(messages::kConsoleIsOutput, role_of(output).c_str(), output.name.c_str());
     }
   }
   return std::nullopt;

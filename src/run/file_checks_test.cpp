@@ -1,7 +1,8 @@
 #include "run/file_checks.hpp"
 
-#include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
@@ -68,10 +69,8 @@ TEST_F(FileChecksTest, AnOutputThatIsAnInput) {
             "\nOutput file BOOK.TOC would overwrite input file BOOK.TOC\n");
   EXPECT_EQ(check({"CH1.DOC", "BOOK.TOC"}),
             "\nOutput file BOOK.TOC would overwrite input file BOOK.TOC\n");
-  EXPECT_EQ(check({"CH1.DOC"}, "CH1.DOC"),
-            "\nOutput file CH1.DOC would overwrite input file CH1.DOC\n");
-  EXPECT_EQ(check({"CH1.DOC"}, "VRX.CFG"),
-            "\nOutput file VRX.CFG would overwrite input file VRX.CFG\n");
+  EXPECT_EQ(check({"CH1.DOC"}, "CH1.DOC"), "\nOutput file CH1.DOC would overwrite input file CH1.DOC\n");
+  EXPECT_EQ(check({"CH1.DOC"}, "VRX.CFG"), "\nOutput file VRX.CFG would overwrite input file VRX.CFG\n");
   EXPECT_EQ(check({"CH1.DOC"}, "BOOK.CTL"),
             "\nOutput file BOOK.CTL would overwrite input file BOOK.CTL\n");
   EXPECT_EQ(check({"CH1.DOC"}, "", "BOOK.TBL"),

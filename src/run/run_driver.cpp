@@ -6,7 +6,8 @@
 namespace kelvidor {
 
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
-                        ListingFile& figures, ListingFile& tables, ListingFile::Emptying emptying) {
+                        ListingFile& figures, ListingFile& tables,
+                        ListingFile::Emptying emptying) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -18,8 +19,8 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
       {tables, "TBL", messages::kUnableToOpenTableListFile},
   };
   for (const Listing& listing : listings) {
-    listing.file.create(listing_file_name(control_file_name, listing.extension), listing.message,
-                        emptying);
+    listing.file.create(listing_file_name(control_file_name, listing.extension),
+                        listing.message, emptying);
   }
 }
 

@@ -93,9 +93,8 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
   std::vector<std::string> processed;
   run_passes(state_, documents, [&] {
     processed.push_back(std::to_string(state_.pass_number) + " " + state_.input_file_name + " " +
-                        state_.output_file_name + " " +
-                        std::to_string(state_.numbering.level_counters[0]) + " " +
-                        std::to_string(state_.numbering.figure_numbers[0]) + " " +
+                        state_.output_file_name + " " + std::to_string(state_.numbering.level_counters[0]) +
+                        " " + std::to_string(state_.numbering.figure_numbers[0]) + " " +
                         std::to_string(state_.numbering.table_numbers[1]));
     if (state_.pass_number == 1) {
       // Each document holds one chapter, a figure and a table; the second refers forward.
