@@ -65,13 +65,7 @@ Written write_copy(const DocumentLine& document, std::size_t index, const Number
                    DocumentStreams::Mode mode, RestartLog* restarts, std::size_t part_threads) {
   Console console = Console::capturing();
   RunState state(console);
-  state.pass_number = 2;
-  state.file_table.resize(1);
-  state.file_table[0].start = start;
-  state.file_table[0].input_stamp = stamp;
-  state.numbering = start;
-  state.input_file_name = document.input_name;
-  state.output_file_name = document.output_name;
+  ready_copy_state(state, document, stamp, start);
   Written result;
   try {
     DocumentStreams streams(state, block_size, mode);

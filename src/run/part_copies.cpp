@@ -67,6 +67,17 @@ void RestartLog::forget(std::size_t document) {
   restarts_.erase(document);
 }
 
+void ready_copy_state(RunState& state, const DocumentLine& document, const FileStamp& stamp,
+                      const Numbering& numbering) {
+  state.pass_number = 2;
+  state.file_table.resize(1);
+  state.file_table[0].start = numbering;
+  state.file_table[0].input_stamp = stamp;
+  state.numbering = numbering;
+  state.input_file_name = document.input_name;
+  state.output_file_name = document.output_name;
+}
+
 void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state,
                const std::optional<Restart>& end) {
   if (!end) {
@@ -171,12 +182,7 @@ void PartCopies::scan(std::size_t j, Part& part) {
   const std::optional<Restart> end = restarts_.wait(index_, j + 1);
   Console console = Console::capturing();
   RunState state(console);
-  state.pass_number = 2;
-  state.file_table.resize(1);
-  state.file_table[0].input_stamp = stamp_;
-  state.numbering = start->numbering;
-  state.input_file_name = document_.input_name;
-  state.output_file_name = document_.output_name;
+  ready_copy_state(state, document_, stamp_, start->numbering);
   try {
     Blocks blocks(*this, part);
     DocumentStreams streams(state, kPartReadBlockSize, DocumentStreams::Mode::CopyToSink,

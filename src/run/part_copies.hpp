@@ -57,6 +57,11 @@ class RestartLog {
 
 class MarkerScanner;
 
+// Readies `state` for pass 2's copy of `document` alone, or of a part of it, from
+// `numbering`, with the file as pass 1 read it.
+void ready_copy_state(RunState& state, const DocumentLine& document, const FileStamp& stamp,
+                      const Numbering& numbering);
+
 // Scans and puts the part of an open document that begins where its scanner stands,
 // up to the restart `end`, or to the end of the document with none.
 void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state,
@@ -106,7 +111,7 @@ class PartCopies {
   std::map<std::size_t, std::shared_ptr<Part>> parts_;  // taken and not written yet
   std::size_t next_ = 1;                                // the next part to be taken
   std::size_t written_ = 1;                             // the part being written
-  bool taken_all_ = false;  // the parts that are needed are taken
+  bool taken_all_ = false;                              // the parts that are needed are taken
   bool stopping_ = false;
   std::vector<std::unique_ptr<unsigned char[]>> spare_;
   std::vector<std::jthread> pool_;  // last: the threads go first
