@@ -9,10 +9,14 @@
 #include <utility>
 
 #include "common/file.hpp"
+#include "common/invariant.hpp"
 
 namespace kelvidor {
 
 void Console::print(std::string_view text) {
+  // I5: the threads beside pass 1 print to consoles of their own, which pass 1 shows in
+  // the order of the control file.
+  KELVIDOR_ASSERT(I5, descriptor_ < 0 || std::this_thread::get_id() == owner_);
   if (descriptor_ < 0 || held_) {
     captured_.append(text);
     return;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 
 namespace kelvidor {
@@ -37,6 +38,8 @@ class Console {
 
  private:
   int descriptor_;
+  // The thread that made a console on a descriptor, the only one that prints to it.
+  std::thread::id owner_ = std::this_thread::get_id();
   bool lost_ = false;
   bool held_ = false;
   std::optional<std::pair<dev_t, ino_t>> file_;

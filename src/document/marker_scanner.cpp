@@ -6,6 +6,7 @@
 
 #include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
+#include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "config/attributes.hpp"
 #include "document/byte_search.hpp"
@@ -500,6 +501,8 @@ void MarkerScanner::reference_symbol(const char* name) {
                                                         marker_.number_reference, output_);
   if (defined) return;
   if (state_.pass_number == 2) {
+    // I3: a copy calls a name undefined only once every definition is made.
+    KELVIDOR_ASSERT(I3, symbols_.definitions_final());
     state_.report(undefined_symbol_message(name, state_.input_file_name));
   } else {
     // Perhaps defined later in the run: the document is processed again in pass 2.

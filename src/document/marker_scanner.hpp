@@ -16,7 +16,9 @@
 
 namespace kelvidor {
 
-// Scanner states; the values are part of the design.
+// Scanner states. Only in ScanText, with nothing captured, does a scan stand as one
+// from the start of a document (at_fresh_line), where a part may begin: I2 of
+// docs/design.md.
 enum class ScanState : int {
   ScanText = 0,
   ScanLeadIn1 = 1,

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/fatal_error.hpp"
+#include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
@@ -166,6 +167,8 @@ class CopyPool {
       }
       {
         const std::lock_guard lock(mutex_);
+        // I9: every copy is written at most once.
+        KELVIDOR_ASSERT(I9, !written_[k].done);
         written_[k] = std::move(result);
         written_[k].done = true;
       }
@@ -316,20 +319,28 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   }
   bool scanned = false;
   std::exception_ptr scan_error;
+  // The documents pass 1 has opened: their start numbering and file stamp are final.
+  std::size_t opened_count = 0;
+  const auto hand_out = [&](std::size_t k) {
+    // I3: a copy begins only from what its document started with in pass 1.
+    KELVIDOR_ASSERT(I3, k < opened_count);
+    copies.hand_out(k);
+  };
   try {
     scan_pass(
         [&](std::size_t k) {
+          opened_count = k + 1;
           // A copy failed: the run ends with its error, so pass 1 need go no further.
           if (copies.failed()) throw CopyFailed{};
           // What the documents before defined is there for the copies waiting.
           sharing.wake();
           if (k + 1 == count) {
-            for (std::size_t i = 0; i <= k; ++i) copies.hand_out(i);
+            for (std::size_t i = 0; i <= k; ++i) hand_out(i);
           }
         },
         [&](std::size_t k) {
           restart_log.finish(k);
-          if (state.file_table[k].status != 2) copies.hand_out(k);
+          if (state.file_table[k].status != 2) hand_out(k);
         });
     scanned = true;
     sharing.finish(SymbolSharing::Phase::Complete);
@@ -355,6 +366,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     const Written result = copies.take(k);
     if (result.error) std::rethrow_exception(result.error);
   }
+  // I6: pass 1 stops early only on its own error or on a copy's, taken above.
+  KELVIDOR_ASSERT(I6, scan_error != nullptr);
+  if (scan_error == nullptr) throw FatalError(messages::kProgramError);
   std::rethrow_exception(scan_error);
 }
 

@@ -86,8 +86,9 @@ void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state
   }
   streams.set_input_limit(end->offset);
   const ScanState scan_state = scanner.scan_bytes(ScanState::ScanText);
-  // Pass 1 began afresh where this part ends, and so must this scan; it stands
-  // otherwise only when the bytes are not those pass 1 read.
+  // I4: pass 1 began afresh where this part ends, and so must this scan, with the
+  // numbering pass 1 had there; it stands otherwise only when the bytes are not those
+  // pass 1 read, which a file changed during the run does in any build.
   if (!streams.at_input_limit() || !scanner.at_fresh_line(scan_state) ||
       state.numbering != end->numbering) {
     throw FatalError(format_message(messages::kInputChanged, state.input_file_name.c_str()));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/bytes.hpp"
+#include "common/invariant.hpp"
 #include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
@@ -46,8 +47,11 @@ struct ScanAhead::Channel {
   std::uint64_t start_offset = 0;
   bool dropped = false;  // the part is scanned by the scan of the part before
   bool done = false;     // the scan has handed over its last block
-  // The part pass 1 goes on with once this scan is done, or kDocumentEnd.
+  // The part pass 1 goes on with once this scan is done, or kDocumentEnd; and where
+  // this scan then stood, and whether at a fresh line.
   std::size_t next_part = kDocumentEnd;
+  std::uint64_t handed_on_at = 0;
+  bool handed_on_at_fresh_line = false;
   FileStamp stamp{};
   std::exception_ptr error;
   // Each side is woken only when it waits: most blocks pass without a system call.
@@ -87,6 +91,8 @@ class ScanAhead::Sink final : public ScanEventSink {
     if (ahead_.stopping_ || channel_.dropped) throw Stopped{};
     channel_.full.push_back({std::move(block), size});
     ++ahead_.held_;
+    // I8: the part pass 1 is at holds its own share beyond what all others hold together.
+    KELVIDOR_ASSERT(I8, ahead_.held_ <= kBlocksHeld + kBlocksAhead);
     if (!ahead_.spare_.empty()) {
       block = std::move(ahead_.spare_.back());
       ahead_.spare_.pop_back();
@@ -175,6 +181,8 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   std::exception_ptr error;
   bool open = false;
   std::size_t next_part = kDocumentEnd;
+  std::uint64_t handed_on_at = 0;
+  bool handed_on_at_fresh_line = false;
   try {
     streams.open_document_streams();
     open = true;
@@ -215,8 +223,9 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
         streams.lift_input_limit();
         scan_state = scanner.scan_through_line_feed(scan_state);
         if (streams.end_of_input) break;
-        const HandOn handed =
-            hand_on(q, streams.input_offset(), scanner.at_fresh_line(scan_state), *channel);
+        handed_on_at = streams.input_offset();
+        handed_on_at_fresh_line = scanner.at_fresh_line(scan_state);
+        const HandOn handed = hand_on(q, handed_on_at, handed_on_at_fresh_line, *channel);
         if (handed.taken) {
           next_part = handed.part;
           break;
@@ -249,6 +258,8 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   channel->started = true;
   channel->done = true;
   channel->next_part = next_part;
+  channel->handed_on_at = handed_on_at;
+  channel->handed_on_at_fresh_line = handed_on_at_fresh_line;
   channel->ready.notify_all();
 }
 
@@ -320,6 +331,8 @@ void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock)
 }
 
 void ScanAhead::wait_open(std::size_t k, RunState& state) {
+  // I1: pass 1's thread takes the documents in the order of the book.
+  KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
   const std::size_t p = first_part_[k];
   std::unique_lock lock(mutex_);
   set_replaying(p, lock);
@@ -343,6 +356,9 @@ void ScanAhead::wake_next_waiting_scan(std::size_t p) {
 }
 
 void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
+  // I1: only pass 1's thread does what the scans recorded, document after document.
+  KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
+  next_document_ = k + 1;
   std::size_t p = first_part_[k];
   for (;;) {
     std::shared_ptr<Channel> channel;
@@ -351,6 +367,9 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
       set_replaying(p, lock);
       // The part before handed on to this one, so its scan has taken it.
       channel = channels_[p];
+      // I2: each byte reaches pass 1 through one scan: not that of a part taken over.
+      KELVIDOR_ASSERT(
+          I2, channel != nullptr && !channel->dropped && parts_[p].taken == Part::Taken::ByItsScan);
     }
     for (;;) {
       Channel::Block block;
@@ -377,7 +396,12 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
       next = channel->next_part;
-      if (next != kDocumentEnd) next_start = channels_[next]->start_offset;
+      if (next != kDocumentEnd) {
+        next_start = channels_[next]->start_offset;
+        // I2: the scan before hands on only at a fresh line, where the next one began.
+        KELVIDOR_ASSERT(I2, channel->handed_on_at_fresh_line && channels_[next]->start_found &&
+                                channel->handed_on_at == next_start);
+      }
       const std::size_t document_end =
           k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
       for (std::size_t j = p; j < std::min(next, document_end); ++j) channels_[j].reset();

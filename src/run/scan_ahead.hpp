@@ -101,6 +101,9 @@ class ScanAhead {
   // book of many documents holds only those in hand.
   std::vector<std::shared_ptr<Channel>> channels_;
   std::vector<std::unique_ptr<Reader>> readers_;
+  // Pass 1's thread, which made this, and the document it takes next; only it uses them.
+  std::thread::id pass_1_thread_ = std::this_thread::get_id();
+  std::size_t next_document_ = 0;
   std::mutex mutex_;                      // guards the parts, the channels and the fields below
   std::condition_variable more_parts_;    // for the scans waiting for a part to take
   std::condition_variable channel_made_;  // for pass 1

@@ -8,6 +8,7 @@
 #include <shared_mutex>
 
 #include "common/fatal_error.hpp"
+#include "common/invariant.hpp"
 #include "common/messages.hpp"
 
 namespace kelvidor {
@@ -182,6 +183,8 @@ void SymbolTable::fill_slot(std::size_t at, std::uint64_t hash, std::size_t inde
 }
 
 void SymbolTable::grow_slots(std::size_t count) {
+  // I7: while the table is shared, lookups without the lock rely on slots that never move.
+  KELVIDOR_ASSERT(I7, sharing_ == nullptr);
   // The slots beyond those in use have never been written and are still zero, and
   // stay untouched until a name lands there.
   std::memset(slots_.get(), 0, slot_count_ * sizeof(Slot));
@@ -243,6 +246,8 @@ const SymbolNode* SymbolTable::lookup(const char* name) const {
 
 void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
                                 bool chapter_pages, const DefinitionSite& site) {
+  // I1: only pass 1's thread defines names, the one that shares the table.
+  KELVIDOR_ASSERT(I1, sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer);
   std::unique_lock<std::shared_mutex> hold;
   if (sharing_ != nullptr) hold = std::unique_lock(sharing_->lock);
   // Names come from the scanner with at most ten characters; anything longer is cut

@@ -98,6 +98,13 @@ class SymbolTable {
   // The node with this name, or nullptr.
   const SymbolNode* find_symbol(const char* name) const;
 
+  // Whether no further definition can come: the table is not shared, or its
+  // definitions are complete. A name not found then stays undefined.
+  bool definitions_final() const {
+    return sharing_ == nullptr ||
+           sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete;
+  }
+
   // Shares the table between the thread that defines (the one calling this) and
   // threads that look names up meanwhile; nullptr ends the sharing.
   void share(SymbolSharing* sharing);
