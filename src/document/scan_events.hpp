@@ -35,7 +35,7 @@ class ScanEventSink {
 // pages, headings and captions that move the numbering, the listing entries, the
 // definitions and references. A document can then be read ahead of pass 1 on a
 // thread of its own, and pass 1 does what its scan would have done, in the order of
-// the book, from the events alone (apply_scan_events). An event is a few bytes in a
+// the book, from the events alone (apply_scan_events; I1 of docs/design.md). An event is a few bytes in a
 // block; a full block goes to the sink.
 class ScanEventLog {
  public:

@@ -300,10 +300,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // begins only when it can do without waiting: a document that has no forward
   // reference once pass 1 has read it, one that has when pass 1 opens the last
   // document (a book of one document is then copied while pass 1 reads it). What
-  // pass 2 prints comes after all of pass 1, in the order of the control file. After
-  // an error no further copy is begun, copies waiting for a name stop where they are,
-  // and the first error in the order of the run is reported: every copy is then as it
-  // was, complete, or begun and cut short.
+  // pass 2 prints comes after all of pass 1, in the order of the control file (I5).
+  // After an error no further copy is begun, copies waiting for a name stop where they
+  // are, and the first error in the order of the run is reported (I6): every copy is
+  // then as it was, complete, or begun and cut short.
   SymbolSharing sharing;
   struct Unshare {
     SymbolTable& symbols;

@@ -71,7 +71,8 @@ void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state
 // their own: the copy's own thread makes the first part and then writes each of the
 // others as its turn comes, so that the copy still grows from its start, block by
 // block, and is at any moment a prefix of itself. What the parts print comes in their
-// order; the first error, in the order of the copy, ends it after the bytes before it.
+// order; the first error, in the order of the copy, ends it after the bytes before it
+// (I4 to I6 of docs/design.md).
 class PartCopies {
  public:
   // The scans of parts 1, 2, ... of `document` on `threads` threads of their own,

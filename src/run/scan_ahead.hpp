@@ -29,7 +29,7 @@ namespace kelvidor {
 // whether it stands there as the new scan began. If it does, the part is taken; if
 // not, or if that part was not begun, the scan before goes on through the part
 // itself, and what the part's own scan recorded is dropped. So every document is
-// scanned exactly as one scan from its start would scan it.
+// scanned exactly as one scan from its start would scan it (I2 of docs/design.md).
 //
 // The parts are taken in the order of the book, a few at a time, and the events they
 // hold ahead of pass 1 stay within a budget, so that the memory of a run does not grow
