@@ -7,6 +7,7 @@
 
 #include "config/attributes.hpp"
 #include "config/config_fields.hpp"
+#include "key_depth.hpp"
 #include "settings_text.hpp"
 
 namespace kelvidor::cfg {
@@ -60,6 +61,15 @@ class Compiler {
   explicit Compiler(std::string_view source_name) : source_name_(source_name) {}
 
   CompileResult compile(std::string_view text) {
+    // Before the parser, which would overflow its stack on such a key.
+    if (const std::optional<KeyPlace> deep = find_deep_key(text)) {
+      toml::source_region where;
+      where.begin = {static_cast<toml::source_index>(deep->line),
+                     static_cast<toml::source_index>(deep->column)};
+      add_error(where, "a key of more than " + std::to_string(kMostKeyParts) +
+                           " dotted parts; settings tables nest far less deep");
+      return finish();
+    }
     try {
       root_ = toml::parse(text, source_name_);
     } catch (const toml::parse_error& error) {

@@ -280,7 +280,16 @@ TEST(KelvidorCfg, DocumentationTablesAreCurrent) {
   }
 }
 
+// "a.a.a" of `parts` parts.
+std::string dotted_key(std::size_t parts) {
+  std::string key = "a";
+  for (std::size_t i = 1; i < parts; ++i) key += ".a";
+  return key;
+}
+
 TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
+  const std::string deep_key =
+      "a key of more than 64 dotted parts; settings tables nest far less deep";
   struct Case {
     const char* what;
     std::string text;
@@ -379,6 +388,17 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
       {"third lead-in without a second", lead + "lead_in_2 = \"\"\nlead_in_3 = \"x\"\n",
        "s.toml:4:13: error: markers.lead_in_3 is set but lead_in_2 is empty, so it would never "
        "be used"},
+      // Keys deep enough to overflow the parser's stack are refused before it runs.
+      {"deep table header", lead + "[" + dotted_key(50000) + "]\n",
+       "s.toml:3:2: error: " + deep_key},
+      {"deep key of a value", lead + "  " + dotted_key(65) + " = 1\n",
+       "s.toml:3:3: error: " + deep_key},
+      {"deep key in an inline table", lead + "x = { y = 1, " + dotted_key(65) + " = 2 }\n",
+       "s.toml:3:14: error: " + deep_key},
+      {"dots in strings and comments are no key's",
+       lead + dotted_key(64) + " = [\"\\\"" + dotted_key(100) + "\", '''\n" + dotted_key(100) +
+           "'''] # " + dotted_key(100) + "\n",
+       "s.toml:3:1: error: unknown key markers.a"},
   };
   for (const Case& c : cases) {
     const CompileResult result = compile_settings(c.text, "s.toml");
