@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -90,14 +91,16 @@ std::size_t File::read_fully(std::span<unsigned char> buffer) {
   return total;
 }
 
-std::string File::read_all() {
+std::string File::read_all(std::size_t most) {
   std::string bytes;
   unsigned char block[16384];
-  for (;;) {
-    const std::size_t count = read(block);
-    if (count == 0) return bytes;
+  while (bytes.size() <= most) {
+    const std::size_t wanted = std::min(sizeof block, most + 1 - bytes.size());
+    const std::size_t count = read(std::span(block, wanted));
+    if (count == 0) break;
     bytes.append(reinterpret_cast<const char*>(block), count);
   }
+  return bytes;
 }
 
 void File::write(std::span<const unsigned char> bytes) {

@@ -56,8 +56,9 @@ class File {
   std::size_t read(std::span<unsigned char> buffer);
   // Reads until the buffer is full or the file ends; returns the count.
   std::size_t read_fully(std::span<unsigned char> buffer);
-  // The rest of the file, to its end.
-  std::string read_all();
+  // The rest of the file, to its end; or, when it holds more than `most` bytes, the
+  // first most + 1 of them (an endless device such as /dev/zero stops there).
+  std::string read_all(std::size_t most = std::string::npos - 1);
   // All of the bytes, or a FatalError.
   void write(std::span<const unsigned char> bytes);
   void write(std::string_view bytes);

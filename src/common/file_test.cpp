@@ -73,6 +73,25 @@ TEST_F(FileTest, ReadFullyStopsAtTheEnd) {
   EXPECT_EQ(in.read_fully(buffer), 0u);
 }
 
+TEST_F(FileTest, ReadAllWithABoundStopsOneByteBeyondIt) {
+  write("F.TXT", std::string(40000, 'x'));
+  struct Case {
+    std::size_t most;
+    std::size_t got;
+  };
+  // Within the bound the file whole; beyond it one byte more than the bound, which
+  // says the file is larger, across the reads' block size too.
+  for (const Case& c : {Case{40000, 40000}, Case{39999, 40000}, Case{20000, 20001},
+                        Case{16384, 16385}, Case{0, 1}}) {
+    File in = File::open_for_reading(path("F.TXT"), kMessages);
+    EXPECT_EQ(in.read_all(c.most).size(), c.got) << c.most;
+  }
+  if (fs::exists("/dev/zero")) {
+    File zero = File::open_for_reading("/dev/zero", kMessages);
+    EXPECT_EQ(zero.read_all(100000), std::string(100001, '\0'));
+  }
+}
+
 TEST_F(FileTest, StampTellsVersionsApart) {
   write("F.TXT", "abc");
   const FileStamp first = File::open_for_reading(path("F.TXT"), kMessages).stamp();

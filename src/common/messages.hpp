@@ -16,6 +16,8 @@ inline constexpr const char* kUnableToOpenTocFile = "\nUnable to open table of c
 inline constexpr const char* kUnableToOpenFigureListFile = "\nUnable to open list of figures file %s\n";
 inline constexpr const char* kUnableToOpenTableListFile = "\nUnable to open list of tables file %s\n";
 inline constexpr const char* kControlFileReadError = "\nControl file read error, file %s\n";
+inline constexpr const char* kControlFileTooLarge =
+    "\nControl file %s holds more than %d MiB, far more than any book lists\n";
 inline constexpr const char* kControlFileError =
     "\nControl file error, unexpected end of line or end of file\n";
 inline constexpr const char* kOutputIsInput =

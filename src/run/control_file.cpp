@@ -43,8 +43,12 @@ bool ControlLines::read_line(std::string& line) {
 std::string read_control_file(const std::string& name) {
   File file = File::open_for_reading(
       name, {messages::kUnableToOpenControlFile, messages::kControlFileReadError});
-  std::string bytes = file.read_all();
+  std::string bytes = file.read_all(kMostControlFileBytes);
   file.close();
+  if (bytes.size() > kMostControlFileBytes) {
+    throw FatalError(format_message(messages::kControlFileTooLarge, name.c_str(),
+                                    static_cast<int>(kMostControlFileBytes >> 20)));
+  }
   return bytes;
 }
 

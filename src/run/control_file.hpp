@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,12 @@ class ControlLines {
   std::string_view rest_;
 };
 
-// The whole control file; throws FatalError when it cannot be opened or read.
+// A control file holds one name a line: this is far more than any book lists, and
+// keeps an endless one (/dev/zero) from taking all memory first.
+inline constexpr std::size_t kMostControlFileBytes = std::size_t{16} << 20;
+
+// The whole control file; throws FatalError when it cannot be opened or read, or holds
+// more than kMostControlFileBytes.
 std::string read_control_file(const std::string& name);
 
 // One line of the control file as read_line gives it: no document line (empty, or a

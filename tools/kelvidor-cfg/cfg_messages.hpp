@@ -9,6 +9,8 @@ inline constexpr const char* kCannotRead = "kelvidor-cfg: cannot read %s: %s\n";
 inline constexpr const char* kCannotWrite = "kelvidor-cfg: cannot write %s: %s\n";
 // Not a message of its own: the name kCannotWrite gives standard output.
 constexpr const char* kStandardOutput = "standard output";
+// Not a message of its own: the reason kCannotRead gives a file beyond its bound.
+constexpr const char* kMoreThanMiB = "it holds more than %d MiB";
 inline constexpr const char* kOutputIsInput =
     "kelvidor-cfg: output file %s would overwrite input file %s\n";
 inline constexpr const char* kStandardOutputIsInput =

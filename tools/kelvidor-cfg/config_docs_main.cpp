@@ -10,7 +10,7 @@ int main(int argc, char** argv) {
     (void)std::fprintf(stderr, "usage: config_docs docs/configuration.md\n");
     return 2;
   }
-  const auto document = kelvidor::cfg::read_whole_file(argv[1]);
+  const auto document = kelvidor::cfg::read_whole_file(argv[1], kelvidor::cfg::kMostSettingsBytes);
   if (!document) return 1;
   const auto regenerated = kelvidor::cfg::regenerate_docs(*document);
   if (!regenerated) {

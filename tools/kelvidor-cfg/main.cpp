@@ -47,7 +47,7 @@ int run_compile(const std::string& settings, const std::string& output) {
   if (std::string reason = cfg::same_file_reason(output, settings); !reason.empty()) {
     return refuse(reason);
   }
-  const std::optional<std::string> text = cfg::read_whole_file(settings);
+  const std::optional<std::string> text = cfg::read_whole_file(settings, cfg::kMostSettingsBytes);
   if (!text) return kBadInput;
   const cfg::CompileResult result = cfg::compile_settings(*text, settings);
   if (!result.block) {

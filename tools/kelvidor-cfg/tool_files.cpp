@@ -28,11 +28,18 @@ std::string overwrite_reason(const std::string& output, const std::string& input
 
 }  // namespace
 
-std::optional<std::string> read_whole_file(const std::string& name) {
+std::optional<std::string> read_whole_file(const std::string& name, std::size_t most) {
   try {
     File file = File::open_for_reading(name, kReading);
-    std::string text = file.read_all();
+    std::string text = file.read_all(most);
     file.close();
+    if (text.size() > most) {
+      const std::string reason =
+          format_message(messages::kMoreThanMiB, static_cast<int>(most >> 20));
+      (void)std::fputs(format_message(messages::kCannotRead, name.c_str(), reason.c_str()).c_str(),
+                       stderr);
+      return std::nullopt;
+    }
     return text;
   } catch (const FatalError& error) {
     (void)std::fputs(error.what(), stderr);

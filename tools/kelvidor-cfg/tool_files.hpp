@@ -3,14 +3,20 @@
 // The files kelvidor-cfg reads and writes. Every failure is reported with the
 // system's reason, as "kelvidor-cfg: cannot read NAME: REASON".
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace kelvidor::cfg {
 
-// The whole file, or nullopt after the message on standard error.
-std::optional<std::string> read_whole_file(const std::string& name);
+// A settings file is a few KiB; this bound keeps an endless one (/dev/zero) from
+// taking all memory first.
+inline constexpr std::size_t kMostSettingsBytes = std::size_t{16} << 20;
+
+// The whole file, or nullopt after the message on standard error: also when it holds
+// more than `most` bytes.
+std::optional<std::string> read_whole_file(const std::string& name, std::size_t most);
 
 // Creates or empties the file and writes the bytes; false after the message.
 bool write_whole_file(const std::string& name, std::string_view bytes);

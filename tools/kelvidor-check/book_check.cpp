@@ -92,7 +92,8 @@ class BookChecker {
 };
 
 bool BookChecker::load_configuration() {
-  const BookFile file = BookFile::open(options_.config_file, false);
+  // Only the block's bytes, as kelvidor reads them.
+  const BookFile file = BookFile::open(options_.config_file, false, kConfigBlockSize);
   if (!file.ok()) {
     findings_.add(0, make_diagnostic(rules::kUnreadableFile, {options_.config_file},
                                      "cannot read the configuration: " + file.error()));
@@ -113,10 +114,13 @@ bool BookChecker::load_configuration() {
 
 std::vector<ListedDocument> BookChecker::read_control_file() {
   std::vector<ListedDocument> documents;
-  const BookFile file = BookFile::open(options_.control_file, false);
-  if (!file.ok()) {
+  const BookFile file = BookFile::open(options_.control_file, false, kMostControlFileBytes + 1);
+  if (!file.ok() || file.bytes().size() > kMostControlFileBytes) {
+    const std::string reason =
+        file.ok() ? "it holds more than " + std::to_string(kMostControlFileBytes >> 20) + " MiB"
+                  : file.error();
     findings_.add(0, make_diagnostic(rules::kUnreadableFile, {options_.control_file},
-                                     "cannot read the control file: " + file.error()));
+                                     "cannot read the control file: " + reason));
     return documents;
   }
   const auto bytes = file.bytes();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -33,7 +34,7 @@ std::string reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-BookFile BookFile::open(const std::string& name, bool regular_only) {
+BookFile BookFile::open(const std::string& name, bool regular_only, std::size_t most) {
   BookFile file;
   // Looked at before it is opened: opening a pipe would wait for a writer.
   if (struct stat found {}; regular_only && ::stat(name.c_str(), &found) == 0 &&
@@ -57,7 +58,7 @@ BookFile BookFile::open(const std::string& name, bool regular_only) {
     return file;
   }
   if (regular && info.st_size > 0) {
-    const auto size = static_cast<std::size_t>(info.st_size);
+    const auto size = std::min(static_cast<std::size_t>(info.st_size), most);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd.get(), 0);
     if (map != MAP_FAILED) {
       (void)::madvise(map, size, MADV_SEQUENTIAL);
@@ -69,8 +70,9 @@ BookFile BookFile::open(const std::string& name, bool regular_only) {
   }
   // Not mappable (empty, or not a regular file): read it to its end.
   unsigned char block[65536];
-  for (;;) {
-    const ssize_t count = ::read(fd.get(), block, sizeof block);
+  while (file.buffer_.size() < most) {
+    const ssize_t count =
+        ::read(fd.get(), block, std::min(sizeof block, most - file.buffer_.size()));
     if (count == 0) break;
     if (count < 0) {
       if (errno == EINTR) continue;

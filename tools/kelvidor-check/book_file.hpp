@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <span>
 #include <string>
 #include <vector>
@@ -12,9 +13,11 @@ namespace kelvidor::check {
 // keep the system's reason.
 class BookFile {
  public:
-  // Opens and maps or reads `name`; a document must be a regular file, as kelvidor
+  // Opens and maps or reads `name`, its first `most` bytes at most (an endless device
+  // such as /dev/zero stops there); a document must be a regular file, as kelvidor
   // wants it. On failure bytes() is empty and error() says why.
-  static BookFile open(const std::string& name, bool regular_only);
+  static BookFile open(const std::string& name, bool regular_only,
+                       std::size_t most = std::numeric_limits<std::size_t>::max());
 
   BookFile() = default;
   BookFile(BookFile&& other) noexcept;
