@@ -1,12 +1,15 @@
 // Fuzzed document bytes through the whole document path, under a fixed configuration
-// or a fuzzed one that loads, and under either scan rule. Properties: the run ends
+// or a fuzzed one that loads, under either scan rule, with or without the text rule
+// (TEXT/E). Properties: the run ends
 // normally or with a fatal message; a document without any lead-in byte comes out
 // identical to its input (under the UTF-8 rule: without any byte equal to lead_in_1,
 // whatever its other bytes of 0x80 and above); pass 1 scanned from memory with an
 // observer, as kelvidor-check scans, writes the same listing entries and defines the
 // same symbols, and the observer hears of bytes in order, none past the end; as a book
 // of two documents, written once on two threads, and again read ahead in parts of a
-// few bytes, it gives what the sequential passes give.
+// few bytes, it gives what the sequential passes give; under the fixed configuration,
+// a document whose heading and caption lines hold no marker but their own has the same
+// listings with the text rule and without it.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -89,6 +92,61 @@ ConfigBlock fixed_configuration() {
       .build();
 }
 
+// Whether each line of `document` holds lead_in_1 only at its start, if at all, and a
+// heading or caption marker there is followed, after its level digit and name, by a
+// blank: its line then ends in plain text under either rule, and no stray lead-in
+// stands on it.
+bool headings_hold_no_marker(std::span<const std::uint8_t> document, const ConfigBlock& config,
+                             ScanRule rule) {
+  auto decide = [&](std::size_t at) {
+    return rule == ScanRule::Utf8 ? document[at] : decision_character(document[at]);
+  };
+  auto is_name_character = [](unsigned char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+           c == '-' || c == '_';
+  };
+  const std::size_t size = document.size();
+  for (std::size_t start = 0; start < size;) {
+    std::size_t end = start;
+    while (end < size && decide(end) != kCarriageReturn && decide(end) != kLineFeed &&
+           decide(end) != kFormFeed) {
+      ++end;
+    }
+    std::size_t at = start;
+    if (at < end && decide(at) == config.lead_in_1) {
+      ++at;
+      const unsigned char rest[] = {config.lead_in_2,
+                                    config.lead_in_2 != 0 ? config.lead_in_3 : std::uint8_t{0}};
+      bool whole = true;
+      for (const unsigned char lead_in : rest) {
+        if (lead_in == 0) break;
+        if (at < end && decide(at) == lead_in) {
+          ++at;
+        } else {
+          whole = false;
+          break;
+        }
+      }
+      const unsigned char c = whole && at < end ? decide(at) : 0;
+      if (c == ' ') return false;
+      if (c == '#' || c == '*' || c == 'F' || c == 'f' || c == 'T' || c == 't') {
+        ++at;
+        if (c == '#' || c == '*') {
+          if (at == end || decide(at) < '1' || decide(at) > '9') return false;
+          ++at;
+        }
+        while (at < end && is_name_character(decide(at))) ++at;
+        if (at == end || decide(at) != ' ') return false;
+      }
+    }
+    for (; at < end; ++at) {
+      if (decide(at) == config.lead_in_1) return false;
+    }
+    start = end + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const ConfigBlock* config = &kFixed;
   std::span<const std::uint8_t> document(data + 1, size - 1);
   const ScanRule rule = (data[0] & 2) != 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
+  const ScanOptions scan{rule, (data[0] & 4) != 0};
   if ((data[0] & 1) != 0) {
     if (document.size() < kConfigBlockSize) return 0;
     unsigned char block[kConfigBlockSize];
@@ -130,7 +189,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
       if (state.pass_number == 2 && state.file_table[0].status != 2) break;
       state.current_file_record = 0;
-      MarkerScanner(state, *config, streams, symbols, listings, rule).process_document();
+      MarkerScanner(state, *config, streams, symbols, listings, scan).process_document();
     }
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);
@@ -146,7 +205,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Listings listings_again(toc_again, figures_again, tables_again);
   DocumentStreams memory(observed);
   OrderObserver observer(document.size());
-  MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, rule);
+  MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, scan);
   scanner.set_observer(&observer);
   memory.open_memory_input(document);
   scanner.scan_open_document();
@@ -165,20 +224,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // The same bytes as a book of two documents, cut where the first byte says: written
   // once on two threads, it must come out as the sequential passes write it, every
   // copy, listing and console byte.
-  const std::size_t cut = text.size() * (data[0] >> 2) / 64;
+  const std::size_t cut = text.size() * (data[0] >> 3) / 32;
   const std::vector<DocumentLine> documents = {
       {fuzz::write_scratch_file("ONE.TXT", text.substr(0, cut)),
        (fuzz::scratch_folder() / "ONE.APN").string()},
       {fuzz::write_scratch_file("TWO.TXT", text.substr(cut)),
        (fuzz::scratch_folder() / "TWO.APN").string()}};
   const test_support::BookOutcome sequential =
-      test_support::run_book(documents, *config, rule, 0, 64);
-  if (!(test_support::run_book(documents, *config, rule, 2, 64) == sequential)) std::abort();
+      test_support::run_book(documents, *config, scan, 0, 64);
+  if (!(test_support::run_book(documents, *config, scan, 2, 64) == sequential)) std::abort();
   // And read ahead in parts of a few bytes, so that most of them begin where the scan
   // before does not stand at a fresh line.
   const std::uint64_t part_size = 1 + data[0] % 32;
-  if (!(test_support::run_book(documents, *config, rule, 6, 64, part_size) == sequential)) {
+  if (!(test_support::run_book(documents, *config, scan, 6, 64, part_size) == sequential)) {
     std::abort();
+  }
+
+  // The text rule changes nothing in the listings of headings and captions without a
+  // stray marker.
+  if (config == &kFixed && headings_hold_no_marker(document, *config, rule)) {
+    const test_support::BookOutcome other =
+        test_support::run_book(documents, *config, {rule, !scan.text}, 0, 64);
+    if (other.toc != sequential.toc || other.figures != sequential.figures ||
+        other.tables != sequential.tables) {
+      std::abort();
+    }
   }
   return 0;
 }

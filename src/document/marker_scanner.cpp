@@ -36,13 +36,14 @@ constexpr int as_lead_in(unsigned char configured) {
 
 MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
                              DocumentStreams& streams, SymbolTable& symbols, Listings& listings,
-                             ScanRule rule)
+                             ScanOptions options)
     : state_(state),
       config_(config),
       streams_(streams),
       symbols_(symbols),
       listings_(listings),
-      decision_mask_(rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      decision_mask_(options.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      text_rule_(options.text),
       lead_in_1_(as_lead_in(config.lead_in_1)),
       lead_in_2_(as_lead_in(config.lead_in_2)),
       lead_in_3_(as_lead_in(config.lead_in_3)) {}
@@ -134,6 +135,7 @@ void MarkerScanner::copy_text_run() {
   const int lead_in_1 = lead_in_1_;
   const int lead_in_2 = lead_in_2_;
   const unsigned char decision_mask = decision_mask_;
+  const bool text_rule = text_rule_;
   const bool capturing = marker_.capturing;
   // Outside a captured line, with the captured text already empty, a carriage return
   // or line feed changes nothing at all, so the run need not stop for them.
@@ -156,10 +158,11 @@ void MarkerScanner::copy_text_run() {
     at = find_stop(at, end, stop);
     if (at == end) break;
     const auto c = static_cast<unsigned char>(*at & decision_mask);
-    if (lead_in_2 != 0 && at != start && (at[-1] & decision_mask) == lead_in_1 &&
+    if (!text_rule && lead_in_2 != 0 && at != start && (at[-1] & decision_mask) == lead_in_1 &&
         c != lead_in_1 && c != lead_in_2) {
       // The text byte after such a lead_in_1, where the search stopped for it: a line
-      // end here ends no line, and a form feed still counts.
+      // end here ends no line, and a form feed still counts. Under the text rule it
+      // ends the line as any other line end does, below.
       if (c == kFormFeed) ++pages;
       ++at;
       continue;
@@ -169,7 +172,7 @@ void MarkerScanner::copy_text_run() {
       // at the end of the block), when the next byte shows it is no marker.
       if (lead_in_2 == 0 || end - at < 2) break;
       const auto next = static_cast<unsigned char>(at[1] & decision_mask);
-      if (next == lead_in_2 || next == lead_in_1) break;
+      if (next == lead_in_2 || next == lead_in_1 || (text_rule && is_line_end(next))) break;
       pages += static_cast<int>(c == kFormFeed) + static_cast<int>(next == kFormFeed);
       at += 2;
       continue;
@@ -215,18 +218,21 @@ ScanState MarkerScanner::handle_text(unsigned char c, unsigned char b) {
   if (c == lead_in_1_) {
     if (observer_ != nullptr) observer_->marker_started(offset());
     held_.count = 0;
+    held_.blanks.clear();
     hold(b);
     // A form feed is a page end also when it starts a marker.
     if (c == kFormFeed) count_page();
     return ScanState::ScanLeadIn1;
   }
-  if (is_line_end(c)) {
-    finish_line(b);
-    // Counted after the entry, which carries the page its line stands on.
-    if (c == kFormFeed) count_page();
-    return ScanState::ScanText;
-  }
+  if (is_line_end(c)) return end_line(c, b);
   put(b);
+  return ScanState::ScanText;
+}
+
+ScanState MarkerScanner::end_line(unsigned char c, unsigned char b) {
+  finish_line(b);
+  // Counted after the entry, which carries the page its line stands on.
+  if (c == kFormFeed) count_page();
   return ScanState::ScanText;
 }
 
@@ -253,8 +259,9 @@ ScanState MarkerScanner::handle_lead_in(unsigned char c, unsigned char b,
     hold(b);
     return ScanState::ScanLeadIn1;
   }
-  if (c == kFormFeed) count_page();
   write_held_bytes();
+  if (text_rule_ && is_line_end(c)) return end_line(c, b);
+  if (c == kFormFeed) count_page();
   put(b);
   return ScanState::ScanText;
 }
@@ -315,7 +322,14 @@ void MarkerScanner::hold(unsigned char b) {
 }
 
 void MarkerScanner::write_held_bytes() {
-  for (int i = 0; i < held_.count; ++i) put(held_.bytes[i]);
+  if (held_.blanks.empty()) {
+    for (int i = 0; i < held_.count; ++i) put(held_.bytes[i]);
+  } else {
+    for (int i = 0; i < held_.blanks_after; ++i) put(held_.bytes[i]);
+    put_text(held_.blanks);
+    for (int i = held_.blanks_after; i < held_.count; ++i) put(held_.bytes[i]);
+    held_.blanks.clear();
+  }
   held_.count = 0;
 }
 
@@ -332,10 +346,29 @@ void MarkerScanner::put_text(std::string_view text) {
 
 
 ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
+  const MarkerCommand command = marker_command(c);
+  if (text_rule_) {
+    // Under the text rule what is no marker stays text: its blanks are held to go back
+    // with the lead-in characters, and the line keeps what its marker told it.
+    switch (command) {
+      case MarkerCommand::Blank:
+        if (held_.blanks.empty()) held_.blanks_after = held_.count;
+        held_.blanks.push_back(static_cast<char>(b));
+        return ScanState::ScanCommand;
+      case MarkerCommand::FormFeed:
+      case MarkerCommand::None:
+        refuse_marker(offset());
+        write_held_bytes();
+        if (is_line_end(c)) return end_line(c, b);
+        put(b);
+        return ScanState::ScanText;
+      default:
+        break;
+    }
+  }
   // Every command character, the blank and the invalid ones included, ends what the
   // previous marker told the line.
   marker_.clear_line_flags();
-  const MarkerCommand command = marker_command(c);
   switch (command) {
     case MarkerCommand::Blank:
       return ScanState::ScanCommand;
@@ -418,6 +451,10 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
     // No heading after all: the marker goes back as text and its line is plain text.
     refuse_marker(offset());
     write_held_bytes();
+    if (text_rule_ && is_line_end(c)) {
+      marker_.cancel_heading();
+      return end_line(c, b);
+    }
     put(b);
     marker_.cancel_heading();
     if (c == kFormFeed) count_page();
@@ -447,7 +484,9 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
 
 ScanState MarkerScanner::handle_name_character(unsigned char c, unsigned char b) {
   if (c == kFormFeed) {
-    // The name so far is dropped; the line's capture goes on.
+    // The name so far is dropped; under the text rule the line ends, otherwise its
+    // capture goes on.
+    if (text_rule_) return end_line(c, b);
     count_page();
     put(b);
     return ScanState::ScanText;
@@ -467,6 +506,7 @@ ScanState MarkerScanner::handle_name_character(unsigned char c, unsigned char b)
     }
     name.clear();
   }
+  if (text_rule_ && is_line_end(c)) return end_line(c, b);
   // After a reference this byte follows the inserted text; after a heading or caption
   // it is the first byte of the captured text.
   put(b);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "common/run_state.hpp"
@@ -29,10 +30,13 @@ enum class ScanState : int {
 };
 
 // The lead-in characters and, after "#" or "*", the command character of a marker
-// that is still undecided.
+// that is still undecided; under the text rule also the blanks between them, which
+// stand after the first `blanks_after` bytes.
 struct HeldBytes {
   unsigned char bytes[4] = {};
   int count = 0;
+  std::string blanks;
+  int blanks_after = 0;
 };
 
 // How a byte is judged. By its low seven bits, as older 8-bit documents expect, so that
@@ -40,14 +44,24 @@ struct HeldBytes {
 // always text, never a lead-in, command, name or line-end character.
 enum class ScanRule { LowSevenBits, Utf8 };
 
+// How the scanner reads a document, as the command line asks.
+struct ScanOptions {
+  ScanRule rule = ScanRule::LowSevenBits;
+  // TEXT/E: what is no marker is text exactly as written. A line end ends its line in
+  // every state, and lead-in characters that start no marker, with the blanks after
+  // them, go back to the copy and leave the line what it was. Off: the older rule, by
+  // which such a line end is plain text and every byte after the lead-in characters
+  // ends the line's heading or caption.
+  bool text = false;
+};
+
 // Carries one document from input to output and acts on its markers. The handlers
 // take the decision character c (the byte as the scan rule judges it) and the byte b,
 // and return the next state.
 class MarkerScanner {
  public:
   MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
-                SymbolTable& symbols, Listings& listings,
-                ScanRule rule = ScanRule::LowSevenBits);
+                SymbolTable& symbols, Listings& listings, ScanOptions options = {});
   // Not copied: its output sink points back at it.
   MarkerScanner(const MarkerScanner&) = delete;
   MarkerScanner& operator=(const MarkerScanner&) = delete;
@@ -107,6 +121,9 @@ class MarkerScanner {
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
   void hold(unsigned char b);
+  // A line end in any state, under the text rule as in plain text: the line ends, and
+  // a form feed counts its page after the line's entry.
+  ScanState end_line(unsigned char c, unsigned char b);
   void write_caption(bool figure);
   // The end-of-line work before the line-end byte: on a heading or caption line, the
   // off-sequences and, in pass 1, the listing entry.
@@ -150,6 +167,7 @@ class MarkerScanner {
   // 0x7F or, under the UTF-8 rule, 0xFF: the decision character is the byte ANDed
   // with it.
   unsigned char decision_mask_;
+  bool text_rule_;
   // The lead-in characters as decision characters compare with them: one of 0x80 or
   // above, which no decision character can match under either rule, is kNoCharacter;
   // 0 (not used) stays 0.

@@ -553,7 +553,7 @@ TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
       symbols_.emplace(64);
       listings_.toc_lines = 99;
       name_document(c.input);
-      MarkerScanner(state_, config_, streams_, *symbols_, listings_, rule).process_document();
+      MarkerScanner(state_, config_, streams_, *symbols_, listings_, {rule}).process_document();
       EXPECT_EQ(read("IN.APN"), rule == ScanRule::Utf8 ? c.utf8 : c.seven_bits);
     }
   }

@@ -70,7 +70,7 @@ Written write_copy(const DocumentLine& document, std::size_t index, const Number
   Written result;
   try {
     DocumentStreams streams(state, block_size, mode);
-    MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.rule);
+    MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.scan);
     streams.open_document_streams();
     // With threads to spare, the parts after the first place where pass 1 began
     // afresh are made on threads of their own, and this one writes them in turn.
@@ -194,7 +194,7 @@ void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& doc
                            const BookResources& book) {
   DocumentStreams streams(state);
   run_passes(state, documents, [&] {
-    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
+    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
         .process_document();
   });
 }
@@ -268,7 +268,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     }
     DocumentStreams scan(state, kScanBlockSize, DocumentStreams::Mode::ScanOnly);
     run_pass(state, 1, documents, [&] {
-      MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.rule);
+      MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.scan);
       scan.open_document_streams();
       opened(state.current_file_record);
       scanner.scan_open_document();
@@ -284,7 +284,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   auto one_after_the_other = [&] {
     DocumentStreams streams(state, kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
     run_passes(state, documents, [&] {
-      MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.rule)
+      MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
           .process_document();
     });
   };

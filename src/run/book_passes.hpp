@@ -17,7 +17,7 @@ struct BookResources {
   const ConfigBlock& config;
   SymbolTable& symbols;
   Listings& listings;
-  ScanRule rule;
+  ScanOptions scan;
 };
 
 // The two passes one document after the other, as docs/design.md draws them: pass 1

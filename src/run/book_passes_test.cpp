@@ -121,11 +121,14 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
     std::vector<std::string> texts(1 + below(6));
     for (std::string& text : texts) text = random_document(config, random_);
     const std::vector<DocumentLine> documents = book(texts);
-    const ScanRule rule = below(3) == 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
+    // Every other round under the text rule, by which a line end closes its line in
+    // every state.
+    const ScanOptions scan{below(3) == 0 ? ScanRule::Utf8 : ScanRule::LowSevenBits,
+                           round % 2 == 1};
     // A small symbol table now and then, for the messages of a full one.
     const std::size_t room = below(4) == 0 ? 4 : 64;
 
-    const BookOutcome expected = run_book(documents, config, rule, 0, room);
+    const BookOutcome expected = run_book(documents, config, scan, 0, room);
     ASSERT_EQ(expected.fatal, "");
     // Pass 1 reads ahead in parts: of the usual size, and also so small that most
     // documents are cut, often where the scan before does not stand at a fresh line.
@@ -136,7 +139,7 @@ TEST_F(BookPassesTest, WritesWhatTheSequentialPassesWrite) {
                                              {6U, small_parts}, {16U, small_parts}}) {
       SCOPED_TRACE(threads);
       SCOPED_TRACE(part_size);
-      const BookOutcome got = run_book(documents, config, rule, threads, room, part_size);
+      const BookOutcome got = run_book(documents, config, scan, threads, room, part_size);
       EXPECT_EQ(got.console, expected.console);
       EXPECT_EQ(got.toc, expected.toc);
       EXPECT_EQ(got.figures, expected.figures);
@@ -179,12 +182,12 @@ TEST_F(BookPassesTest, LongScansAheadAgreeWithTheSequentialPasses) {
     }
   }
   const std::vector<DocumentLine> documents = book(texts);
-  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 100000);
+  const BookOutcome expected = run_book(documents, config, {}, 0, 100000);
   ASSERT_EQ(expected.fatal, "");
   for (const auto& [threads, part_size] :
        {std::pair{2U, kScanPartSize}, {5U, std::uint64_t{65536}}, {16U, std::uint64_t{4000}}}) {
     SCOPED_TRACE(threads);
-    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, threads, 100000,
+    EXPECT_TRUE(run_book(documents, config, {}, threads, 100000,
                          part_size) == expected);
   }
 }
@@ -208,17 +211,17 @@ TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
     }
   }
   const std::vector<DocumentLine> documents = book({text});
-  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 100000);
+  const BookOutcome expected = run_book(documents, config, {}, 0, 100000);
   ASSERT_EQ(expected.fatal, "");
   for (const std::uint64_t part_size : {std::uint64_t{65536}, std::uint64_t{20000}}) {
     SCOPED_TRACE(part_size);
-    EXPECT_TRUE(run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, part_size) ==
+    EXPECT_TRUE(run_book(documents, config, {}, 12, 100000, part_size) ==
                 expected);
   }
   std::filesystem::remove(documents[0].output_name);
   std::filesystem::create_directory(documents[0].output_name);
   const BookOutcome failed =
-      run_book(documents, config, ScanRule::LowSevenBits, 12, 100000, 65536);
+      run_book(documents, config, {}, 12, 100000, 65536);
   std::filesystem::remove(documents[0].output_name);
   EXPECT_EQ(failed.fatal, format_message(messages::kUnableToOpenOutputFile,
                                          documents[0].output_name.c_str()));
@@ -231,12 +234,12 @@ TEST_F(BookPassesTest, ADocumentThatCannotBeOpenedEndsPassOneInOrder) {
   std::vector<DocumentLine> documents =
       book({"..#1A One ..?C\r\n", "..#1B Two\r\n", "..#1C Three\r\n", "..#1D Four\r\n"});
   std::filesystem::remove(documents[2].input_name);
-  const BookOutcome expected = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
+  const BookOutcome expected = run_book(documents, config, {}, 0, 64);
   ASSERT_EQ(expected.fatal, format_message(messages::kUnableToOpenInputFile,
                                            documents[2].input_name.c_str()));
   for (const unsigned threads : {2U, 8U}) {
     SCOPED_TRACE(threads);
-    const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
+    const BookOutcome got = run_book(documents, config, {}, threads, 64);
     EXPECT_EQ(got.fatal, expected.fatal);
     EXPECT_EQ(got.console, expected.console);
   }
@@ -256,7 +259,7 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
       book({"..#1A One ..?B\r\n..?NONE\r\n", std::string(200000, 'a') + "..#1B Two ..?C\r\n",
             "..#1C Three ..?A\r\n", "..#1D Four ..?E ..?NONE\r\n", "..#1E Five\r\n",
             hundred_headings});
-  const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, 4, 64);
+  const BookOutcome got = run_book(documents, config, {}, 4, 64);
   auto progress = [&](int pass, std::size_t i) {
     return format_message(messages::kProgress, pass, documents[i].input_name.c_str());
   };
@@ -268,7 +271,7 @@ TEST_F(BookPassesTest, PassTwoSpeaksInTheOrderOfTheControlFile) {
                          progress(1, 4) + progress(1, 5) + too_large + progress(2, 0) +
                          undefined(0) + progress(2, 1) + progress(2, 3) + undefined(3);
   EXPECT_EQ(got.console, expected);
-  EXPECT_TRUE(got == run_book(documents, config, ScanRule::LowSevenBits, 0, 64));
+  EXPECT_TRUE(got == run_book(documents, config, {}, 0, 64));
 }
 
 // A copy that cannot be created ends the run with its message, after what the
@@ -283,13 +286,13 @@ TEST_F(BookPassesTest, AFailedCopyLeavesTheOthersMissingOrCutShort) {
                std::string(300000, 'a');
   }
   const std::vector<DocumentLine> documents = book(texts);
-  const BookOutcome complete = run_book(documents, config, ScanRule::LowSevenBits, 0, 64);
+  const BookOutcome complete = run_book(documents, config, {}, 0, 64);
   ASSERT_EQ(complete.fatal, "");
   for (const unsigned threads : {1U, 4U, 12U}) {
     SCOPED_TRACE(threads);
     std::filesystem::remove(documents[2].output_name);
     std::filesystem::create_directory(documents[2].output_name);
-    const BookOutcome got = run_book(documents, config, ScanRule::LowSevenBits, threads, 64);
+    const BookOutcome got = run_book(documents, config, {}, threads, 64);
     std::filesystem::remove(documents[2].output_name);
     EXPECT_EQ(got.fatal, format_message(messages::kUnableToOpenOutputFile,
                                         documents[2].output_name.c_str()));

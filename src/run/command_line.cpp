@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <string_view>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
@@ -14,13 +15,13 @@ namespace {
 
 constexpr std::size_t kMaxSOptions = 5;
 
-// The one value of option E, in either case.
-bool is_utf8_name(const std::string& value) {
-  if (value.size() != 5 || value[3] != '-' || value[4] != '8') return false;
-  for (std::size_t i = 0; i < 3; ++i) {
+// Whether `value` is `name` (upper case) in either case.
+bool names(const std::string& value, std::string_view name) {
+  if (value.size() != name.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
     const char upper = value[i] >= 'a' && value[i] <= 'z' ? static_cast<char>(value[i] - 0x20)
                                                           : value[i];
-    if (upper != "UTF"[i]) return false;
+    if (upper != name[i]) return false;
   }
   return true;
 }
@@ -71,8 +72,13 @@ Options parse_command_line(int argc, const char* const* argv) {
         options.s_values.push_back(std::move(value));
         break;
       case 'E':
-        if (!is_utf8_name(value)) invalid_command_line();
-        options.utf8 = true;
+        if (names(value, "UTF-8")) {
+          options.utf8 = true;
+        } else if (names(value, "TEXT")) {
+          options.text = true;
+        } else {
+          invalid_command_line();
+        }
         break;
       case 'J':
         options.threads = thread_count(value);

@@ -16,6 +16,8 @@ struct Options {
   std::vector<std::string> s_values;
   // UTF-8/E: only bytes below 0x80 can be part of a marker or end a line.
   bool utf8 = false;
+  // TEXT/E: what is no marker stays text as written (see ScanOptions).
+  bool text = false;
   // N/J: how many documents are written at once; 0 until given (then the run takes
   // the cores it may use).
   unsigned threads = 0;

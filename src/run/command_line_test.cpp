@@ -18,6 +18,7 @@ struct Outcome {
   std::vector<std::string> s_values;
   bool utf8 = false;
   unsigned threads = 0;
+  bool text = false;
 };
 
 struct Case {
@@ -38,7 +39,7 @@ std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* 
   try {
     const Options options = parse_command_line(static_cast<int>(storage.size()), argv.data());
     return Outcome{options.control_file, options.config_file, options.symbol_listing,
-                   options.s_values, options.utf8, options.threads};
+                   options.s_values, options.utf8, options.threads, options.text};
   } catch (const FatalError& fatal) {
     *error = fatal.what();
     return std::nullopt;
@@ -77,6 +78,11 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       // UTF-8/E, in either case and more than once; the value is the only one allowed.
       {{"BOOK", "UTF-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
       {{"utf-8/e", "BOOK", "Utf-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true}},
+      // TEXT/E, in either case, alone or beside UTF-8/E in either order.
+      {{"BOOK", "text/e"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 0, true}},
+      {{"TEXT/E", "BOOK", "utf-8/E"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true, 0, true}},
+      {{"UTF-8/e", "Text/E", "BOOK", "TEXT/E"},
+       Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, true, 0, true}},
       // N/J in decimal; the last one counts.
       {{"BOOK", "1/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 1}},
       {{"4/j", "BOOK", "16/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 16}},
@@ -97,6 +103,9 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       {{"BOOK", "UTF-16/E"}, std::nullopt},
       {{"BOOK", "/E"}, std::nullopt},
       {{"BOOK", " UTF-8/E"}, std::nullopt},
+      {{"BOOK", "TEXTS/E"}, std::nullopt},
+      {{"BOOK", "TEX/E"}, std::nullopt},
+      {{"BOOK", "TEXT,UTF-8/E"}, std::nullopt},
       {{"BOOK", "0/J"}, std::nullopt},
       {{"BOOK", "/J"}, std::nullopt},
       {{"BOOK", "-1/J"}, std::nullopt},
@@ -126,6 +135,7 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
     EXPECT_EQ(got->s_values, c.outcome->s_values);
     EXPECT_EQ(got->utf8, c.outcome->utf8);
     EXPECT_EQ(got->threads, c.outcome->threads);
+    EXPECT_EQ(got->text, c.outcome->text);
   }
 }
 

@@ -191,7 +191,7 @@ void PartCopies::scan(std::size_t j, Part& part) {
     streams.set_block_sink(&blocks);
     streams.open_document_streams();
     streams.skip_to(start->offset);
-    MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.rule);
+    MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.scan);
     scan_part(scanner, streams, state, end);
     streams.close_document_streams();
     part.last = !end;

@@ -58,8 +58,8 @@ int run(int argc, const char* const* argv, Console& console) {
                      threads > 1 ? ListingFile::Emptying::Behind : ListingFile::Emptying::Now);
   Listings listings(toc, figures, tables);
 
-  const ScanRule rule = options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits;
-  const BookResources book{config, symbols, listings, rule};
+  const ScanOptions scan{options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options.text};
+  const BookResources book{config, symbols, listings, scan};
   // A copy that is a device or a pipe gets its bytes in the order of the passes.
   if (plain_copies) {
     run_book_passes(state, documents, book, threads);

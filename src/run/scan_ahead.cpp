@@ -114,7 +114,7 @@ ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResou
                      std::size_t threads, std::uint64_t part_size)
     : documents_(documents),
       book_(book),
-      decision_mask_(book.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      decision_mask_(book.scan.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
       ahead_(std::max<std::size_t>(threads, 1) - 1) {
   // The parts as the sizes stand now: a document that has grown or shrunk since is
   // still scanned whole, in fewer or larger parts.
@@ -210,7 +210,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     }
     if (found) {
       MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings,
-                            book_.rule);
+                            book_.scan);
       scanner.set_log(&log);
       ScanState scan_state = ScanState::ScanText;
       // Part by part to the end of the document, unless the scan of a part after goes

@@ -38,7 +38,7 @@ struct BookOutcome {
 // threads. The copies of an earlier run (regular files) are removed first, so that
 // every run starts from the same files.
 inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
-                            const ConfigBlock& config, ScanRule rule, unsigned threads,
+                            const ConfigBlock& config, ScanOptions scan, unsigned threads,
                             std::size_t symbol_room,
                             std::uint64_t part_size = kScanPartSize) {
   for (const DocumentLine& document : documents) {
@@ -54,7 +54,7 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
   StringSink figures;
   StringSink tables;
   Listings listings(toc, figures, tables);
-  const BookResources book{config, symbols, listings, rule};
+  const BookResources book{config, symbols, listings, scan};
   BookOutcome outcome;
   try {
     if (threads == 0) {

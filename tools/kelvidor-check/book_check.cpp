@@ -249,7 +249,7 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
   DocumentStreams streams(state_);
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
-                        options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits);
+                        {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits});
   scanner.set_observer(&observer);
   streams.open_memory_input(file.bytes());
   scanner.scan_open_document();
