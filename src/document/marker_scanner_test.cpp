@@ -116,7 +116,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // One whole document through process_document; returns the output file.
   std::string process(const std::string& input) {
     name_document(input);
-    scanner_.emplace(state_, config_, streams_, *symbols_, listings_);
+    scanner_.emplace(state_, config_, streams_, *symbols_, listings_, options_);
     scanner_->process_document();
     return read("IN.APN");
   }
@@ -125,7 +125,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // of text runs; returns the output and the last state.
   std::string process_bytewise(const std::string& input, ScanState* last_state = nullptr) {
     name_document(input);
-    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
     streams_.open_document_streams();
     ScanState scan_state = ScanState::ScanText;
     for (;;) {
@@ -151,7 +151,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // end-of-input step.
   Driven drive(const std::string& bytes, const MarkerState& preset = {}) {
     name_document("");
-    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
     scanner.marker() = preset;
     streams_.open_document_streams();
     ScanState scan_state = ScanState::ScanText;
@@ -161,6 +161,8 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     }
     const HeldBytes& held = scanner.held();
     std::string held_text(held.bytes, held.bytes + held.count);
+    held_text.insert(static_cast<std::size_t>(held.blanks.empty() ? 0 : held.blanks_after),
+                     held.blanks);
     streams_.close_document_streams();
     return {scan_state, read("IN.APN"), held_text, scanner.marker()};
   }
@@ -171,6 +173,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   Console console_ = Console::capturing();
   RunState state_{console_};
   ConfigBlock config_ = test_config();
+  ScanOptions options_;
   std::optional<SymbolTable> symbols_{std::in_place, 64};
   StringSink toc_;
   StringSink figures_;
@@ -193,6 +196,7 @@ struct Transition {
   int page;            // page_number afterwards, from 1
   const char* flags_after;
   std::string name{};  // symbol_name collected so far
+  bool text_rule = false;
 };
 
 TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
@@ -260,6 +264,30 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
       {"name: - after ten ends it", 2, "", "<>Pabcdefghij-", ScanText, "-", "<>", 1, "S"},
       {"name: form feed", 2, "", "<>Pab\f", ScanText, "\f", "<>", 2, "S", "AB"},
       {"name: anything else ends it", 2, "", "<>Pab,", ScanText, ",", "<>", 1, "S"},
+      // The text rule: a line end ends the line in every state, with the off-sequences
+      // of its heading before it; blanks are held, and what is no command leaves the
+      // line's flags alone.
+      {"text rule, lead-in 1: line end", 2, "TC", "<\r", ScanText, "<</b>\r", "", 1, "T", "",
+       true},
+      {"text rule, lead-in 2: form feed", 3, "C", "<>\f", ScanText, "<></b>\f", "", 2, "", "",
+       true},
+      {"text rule, command: blanks held", 3, "TCFBSN", "<>! \xA0 ", ScanCommand, "",
+       "<>! \xA0 ", 1, "TCFBSN", "", true},
+      {"text rule, command: blanks then #", 2, "F", "<>  #", ScanLevel, "", "<>  #", 1, "TC",
+       "", true},
+      {"text rule, command: blanks then no command", 2, "TC", "<>  x", ScanText, "<>  x", "", 1,
+       "TC", "", true},
+      {"text rule, command: line feed", 2, "TC", "<> \n", ScanText, "<> </b>\n", "", 1, "T",
+       "", true},
+      {"text rule, command: @ drops the blanks", 2, "TC", "<> @", ScanText, "0", "<> ", 1, "",
+       "", true},
+      {"text rule, level: blanks go back", 2, "", "<> #x", ScanText, "<> #x", "", 1, "", "",
+       true},
+      {"text rule, level: line feed", 2, "", "<>#\n", ScanText, "<>#\n", "", 1, "", "", true},
+      {"text rule, name: line end", 2, "", "<>#1ab\r", ScanText, "<b>1.</b>\r", "<>#", 1, "T",
+       "", true},
+      {"text rule, name: form feed", 2, "", "<>Fab\f", ScanText, "<i>Fig 1:</i>\f", "<>", 2,
+       "F", "", true},
   };
   for (const Transition& row : rows) {
     SCOPED_TRACE(row.row);
@@ -271,6 +299,7 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
     // Every command that starts a name clears what was collected before.
     for (const char ch : std::string("XYZ"))
       preset.symbol_name.take(static_cast<unsigned char>(ch));
+    options_.text = row.text_rule;
 
     const Driven driven = drive(row.input, preset);
     EXPECT_EQ(driven.state, row.next_state);
@@ -639,6 +668,10 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
   const char* const pieces[] = {"<",  ">",    "!",    "#", "*", "?",  "P",    "p",    "F",
                                 "t",  "@",    "1",    "3", "0", " ",  "\xA0", "\r",   "\n",
                                 "\f", "\x8C", "\xBC", "-", "_", "ab", "Zq",   "\xC1", "text "};
+  // Whole heading and caption markers after the round's lead-in characters, so that
+  // many runs of text are captured, and what may follow a lead_in_1 that is text.
+  const char* const markers[] = {"#1 ", "*2", "F ", "t", "#3ab"};
+  const char* const after_lone_lead_in[] = {"\r\n", "\n", "\f", "  x"};
   std::mt19937 random(5);  // NOLINT(cert-msc32-c,cert-msc51-cpp): the same documents every run
   for (int round = 0; round < 30; ++round) {
     SCOPED_TRACE(round);
@@ -650,6 +683,16 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
     while (input.size() < 9000) {
       const std::size_t pick = random() % (std::size(pieces) + 8);
       input += pick < std::size(pieces) ? pieces[pick] : std::string(random() % 300, 'x');
+      if (pick % 4 == 0) {
+        input += static_cast<char>(config_.lead_in_1);
+        if (config_.lead_in_2 != 0) input += static_cast<char>(config_.lead_in_2);
+        if (config_.lead_in_2 != 0 && config_.lead_in_3 != 0)
+          input += static_cast<char>(config_.lead_in_3);
+        input += markers[random() % std::size(markers)];
+      } else if (pick % 4 == 1) {
+        input += static_cast<char>(config_.lead_in_1);
+        input += after_lone_lead_in[random() % std::size(after_lone_lead_in)];
+      }
     }
 
     struct Result {
@@ -674,15 +717,21 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
                     state_.numbering.page_number,
                     state_.numbering.level_counters};
     };
-    const Result bulk = run(true);
-    const Result bytewise = run(false);
-    EXPECT_EQ(bulk.output, bytewise.output);
-    EXPECT_EQ(bulk.toc, bytewise.toc);
-    EXPECT_EQ(bulk.figures, bytewise.figures);
-    EXPECT_EQ(bulk.tables, bytewise.tables);
-    EXPECT_EQ(bulk.console, bytewise.console);
-    EXPECT_EQ(bulk.page, bytewise.page);
-    EXPECT_EQ(bulk.counters, bytewise.counters);
+    // Under either rule: the text rule ends captured lines where the bulk copy passes
+    // a lead_in_1 as text.
+    for (const bool text_rule : {false, true}) {
+      SCOPED_TRACE(text_rule);
+      options_.text = text_rule;
+      const Result bulk = run(true);
+      const Result bytewise = run(false);
+      EXPECT_EQ(bulk.output, bytewise.output);
+      EXPECT_EQ(bulk.toc, bytewise.toc);
+      EXPECT_EQ(bulk.figures, bytewise.figures);
+      EXPECT_EQ(bulk.tables, bytewise.tables);
+      EXPECT_EQ(bulk.console, bytewise.console);
+      EXPECT_EQ(bulk.page, bytewise.page);
+      EXPECT_EQ(bulk.counters, bytewise.counters);
+    }
   }
 }
 
