@@ -219,8 +219,10 @@ def marker(rng: random.Random, lead: bytes, names: list) -> bytes:
     kind = rng.random()
     name = rng.choice(names) if rng.random() < 0.5 else b""
     if kind < 0.35:
+        # The text may end in a lead-in character, as a sentence ends in a full stop.
         return (prefix + rng.choice([b"#", b"#", b"*"]) + heading_level(rng) + name +
-                rng.choice([b" ", b" ", b"", b","]) + random_text(rng, 0, 30, DOCUMENT_TEXT))
+                rng.choice([b" ", b" ", b"", b","]) + random_text(rng, 0, 30, DOCUMENT_TEXT) +
+                rng.choice([b"", b"", b"", lead[:1], lead[:1] + b" and"]))
     if kind < 0.55:
         return (prefix + bytes([rng.choice(b"FfTt")]) + name + rng.choice([b" ", b""]) +
                 random_text(rng, 0, rng.choice([10, 90]), DOCUMENT_TEXT))
@@ -317,8 +319,13 @@ def random_book(rng: random.Random) -> Book:
         args.append(rng.choice([b"SYMS.LST/O", b"syms.lst/o", b"syms.lst/o", b"syms.lst/o",
                                 b"D1.APN/O", b"BOOK.FIG/o", b"D1.DOC/O", b"/O", b"./D1.APN/O",
                                 b".//sub.d/ch.APN/O", b"sub.d/LIST/O"]))
+    rules = []
     if rng.random() < 0.25:
-        args.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
+        rules.append(rng.choice([b"UTF-8/E", b"utf-8/e"]))
+    if rng.random() < 0.35:
+        rules.append(rng.choice([b"TEXT/E", b"text/e", b"Text/E"]))
+    rng.shuffle(rules)
+    args += rules
     if rng.random() < 0.05:
         args.append(b"anything/s")
     if rng.random() < 0.1:

@@ -7,7 +7,7 @@ run writes. The differential driver (differential.py) compares it with the real
 program on generated books.
 
 What it covers: the command line as the generator uses it (control file, NAME/C,
-NAME/O, UTF-8/E, N/J, VALUE/S), the configuration file (loading, signature,
+NAME/O, UTF-8/E, TEXT/E, N/J, VALUE/S), the configuration file (loading, signature,
 attribute resolution), the control file (read once, layout rules, its error), the
 checks that a missing document and two documents with one copy fail before anything
 is written, both passes with the per-document start state of pass 2, the scanner
@@ -35,6 +35,8 @@ SCAN_TEXT, SCAN_LEAD_IN_1, SCAN_LEAD_IN_2, SCAN_COMMAND, SCAN_LEVEL, SCAN_NAME =
 NO_CHARACTER = 0x100
 
 LEADER_TEXT = b"   " + b". " * 26
+# The command characters besides the blank.
+COMMANDS = frozenset(b"#*?PpFfTt@")
 FF, CR, LF, BLANK = 0x0C, 0x0D, 0x0A, 0x20
 
 
@@ -204,9 +206,12 @@ class StartState:
 
 
 class Run:
-    def __init__(self, config: Config, utf8: bool) -> None:
+    def __init__(self, config: Config, utf8: bool, text: bool = False) -> None:
         self.config = config
         self.utf8 = utf8
+        # TEXT/E: a line end ends its line in every state, and what is no marker is
+        # text as written, blanks and all, leaving the line's flags alone.
+        self.text = text
         self.console = bytearray()
         self.pass_number = 1
         self.counters = [0] * 9
@@ -365,10 +370,20 @@ class Run:
 
     def back_to_text(self, c: int, b: int) -> int:
         """A marker that proves to be none: its bytes and b are text (b may end a page)."""
+        if self.text and c in (CR, LF, FF):
+            self.write_held()
+            return self.end_line(c, b)
         if c == FF:
             self.count_page()
         self.write_held()
         self.put(b)
+        return SCAN_TEXT
+
+    def end_line(self, c: int, b: int) -> int:
+        """A line end as plain text has it: the line's entry, then the page of a form feed."""
+        self.finish_line(b)
+        if c == FF:
+            self.count_page()
         return SCAN_TEXT
 
     def finish_line(self, b) -> None:
@@ -395,6 +410,12 @@ class Run:
         self.table_caption = self.symbol_reference = self.number_reference = False
 
     def handle_command(self, c: int, b: int) -> int:
+        if self.text and c == BLANK:
+            # Held behind the lead-in characters, to go back with them.
+            self.held.append(b)
+            return SCAN_COMMAND
+        if self.text and c not in COMMANDS:
+            return self.back_to_text(c, b)
         self.clear_flags()
         if c == BLANK:
             return SCAN_COMMAND
@@ -475,11 +496,17 @@ class Run:
             self.capture.clear()
             return SCAN_NAME
         self.table_caption = self.figure_caption = self.toc_heading = False
+        if self.text:
+            # Not a heading line: the line end that may follow writes no entry.
+            self.capturing = False
         state = self.back_to_text(c, b)
         self.capturing = False
         return state
 
     def handle_name_character(self, c: int, b: int) -> int:
+        if c == FF and self.text:
+            self.name.clear()
+            return self.end_line(c, b)
         if c == FF:
             self.name.clear()
             self.count_page()
@@ -499,6 +526,8 @@ class Run:
             elif self.symbol_reference:
                 self.reference_symbol(name)
             self.name.clear()
+        if self.text and c in (CR, LF):
+            return self.end_line(c, b)
         self.put(b)
         return SCAN_TEXT
 
@@ -739,7 +768,7 @@ def parse_arguments(args: list):
     control = None
     config_name = b"VRX.CFG"
     symbols = None
-    utf8 = False
+    utf8 = text = False
     s_values = 0
     for arg in args:
         slash = arg.rfind(b"/")
@@ -750,9 +779,12 @@ def parse_arguments(args: list):
             elif letter == "O":
                 symbols = value
             elif letter == "E":
-                if value.upper() != b"UTF-8":
+                if value.upper() == b"UTF-8":
+                    utf8 = True
+                elif value.upper() == b"TEXT":
+                    text = True
+                else:
                     raise Fatal(b"Invalid command line format\n")
-                utf8 = True
             elif letter == "J":
                 # A count of threads that does not fit 32 bits is refused as well.
                 if not value.isdigit() or not 1 <= int(value) < 1 << 32:
@@ -769,7 +801,7 @@ def parse_arguments(args: list):
             control = arg
     if control is None:
         raise Fatal(b"Invalid command line format\n")
-    return control, config_name, symbols, utf8
+    return control, config_name, symbols, utf8, text
 
 
 def run_model(args: list, files: dict, version: str) -> Outcome:
@@ -779,14 +811,14 @@ def run_model(args: list, files: dict, version: str) -> Outcome:
     console += b"Room for %d symbol table entries\n\n" % SYMBOL_ROOM
     written: dict = {}
     try:
-        control, config_name, symbols_name, utf8 = parse_arguments(args)
+        control, config_name, symbols_name, utf8, text = parse_arguments(args)
         config = load_configuration(config_name.decode("latin-1"), files)
         control_data = read_file(files, control)
         if control_data is None:
             raise Fatal(b"\nUnable to open control file " + control + b"\n")
         names = read_control_file(control_data)
         check_outputs(control, config_name, symbols_name, names, files)
-        run = Run(config, utf8)
+        run = Run(config, utf8, text)
         run.console = console
         for listing in listing_names(control):
             written[listing] = b""
