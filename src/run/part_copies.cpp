@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/fatal_error.hpp"
+#include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "common/start_threads.hpp"
 #include "document/marker_scanner.hpp"
@@ -31,7 +32,11 @@ struct Stopped {};
 void RestartLog::add(std::size_t document, const Restart& restart) {
   {
     const std::lock_guard lock(mutex_);
-    restarts_[document].push_back(restart);
+    std::vector<Restart>& found = restarts_[document];
+    // I4: a document's parts follow one another, each from one restart to the next.
+    KELVIDOR_ASSERT(I4, document >= finished_ && !abandoned_ &&
+                            (found.empty() || found.back().offset < restart.offset));
+    found.push_back(restart);
   }
   found_.notify_all();
 }
