@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/fatal_error.hpp"
+#include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "document/heading_numbering.hpp"
 #include "document/marker_commands.hpp"
@@ -92,6 +93,8 @@ void ScanEventLog::finish() {
 
 void write_listing_entry(Entry listing, std::string_view text, RunState& state,
                          const ConfigBlock& config, Listings& listings) {
+  // I1: the listings are written by pass 1 alone.
+  KELVIDOR_ASSERT(I1, state.pass_number == 1);
   switch (listing) {
     case Entry::Toc:
       write_toc_entry(state.numbering, text, config, *state.console, listings);
@@ -107,6 +110,8 @@ void write_listing_entry(Entry listing, std::string_view text, RunState& state,
 
 void define_pass_1_symbol(const char* name, SymbolKind kind, RunState& state,
                           const ConfigBlock& config, SymbolTable& symbols) {
+  // I1: names are defined by pass 1 alone.
+  KELVIDOR_ASSERT(I1, state.pass_number == 1);
   symbols.define_symbol(name, kind, state.numbering, config.chapter_page_numbering == 1,
                         {state.input_file_name, *state.console});
 }
