@@ -66,8 +66,8 @@ T* take(std::size_t count) {
   return count > SIZE_MAX / sizeof(T) ? nullptr : static_cast<T*>(std::malloc(count * sizeof(T)));
 }
 
-// What a definition records: the kind letter with the listing mark, the numbers of a
-// heading (its counters) or caption (its two values), and the page.
+}  // namespace
+
 void record_definition(SymbolNode& node, SymbolKind kind, const Numbering& numbering,
                        bool chapter_pages) {
   if (chapter_pages) {
@@ -95,8 +95,6 @@ void record_definition(SymbolNode& node, SymbolKind kind, const Numbering& numbe
   // Every symbol goes into the listing.
   node.kind = static_cast<unsigned char>(static_cast<unsigned char>(kind) | kListingMark);
 }
-
-}  // namespace
 
 SymbolTable::SymbolTable(std::size_t capacity) : SymbolTable(capacity, random_seed()) {}
 

@@ -35,6 +35,12 @@ inline constexpr unsigned char kListingMark = 0x80;
 // What a name is defined after: its kind letter in the node and the listing.
 enum class SymbolKind : unsigned char { Heading = 'P', Figure = 'F', Table = 'T' };
 
+// What a definition records in `node` (all but the name): the kind letter with the
+// listing mark, the numbers of a heading (its counters) or caption (its two values),
+// and the page.
+void record_definition(SymbolNode& node, SymbolKind kind, const Numbering& numbering,
+                       bool chapter_pages);
+
 // Where a definition was met, for its messages.
 struct DefinitionSite {
   const std::string& file_name;

@@ -57,6 +57,40 @@ std::string bare_message(const FatalError& error) {
   return message;
 }
 
+// Tells two observers of one scan of each marker, the checker's first.
+class BothObservers final : public ScanObserver {
+ public:
+  BothObservers(ScanObserver& first, ScanObserver& second) : first_(first), second_(second) {}
+  void marker_started(std::uint64_t offset) override {
+    first_.marker_started(offset);
+    second_.marker_started(offset);
+  }
+  void marker_refused(std::uint64_t offset, int held) override {
+    first_.marker_refused(offset, held);
+    second_.marker_refused(offset, held);
+  }
+  void command(std::uint64_t offset, unsigned char c) override {
+    first_.command(offset, c);
+    second_.command(offset, c);
+  }
+  void heading(std::uint64_t offset, int level) override {
+    first_.heading(offset, level);
+    second_.heading(offset, level);
+  }
+  void symbol_name(std::uint64_t offset, const char* name, bool definition) override {
+    first_.symbol_name(offset, name, definition);
+    second_.symbol_name(offset, name, definition);
+  }
+  void line_closed(std::uint64_t offset) override {
+    first_.line_closed(offset);
+    second_.line_closed(offset);
+  }
+
+ private:
+  ScanObserver& first_;
+  ScanObserver& second_;
+};
+
 // A document line of the control file and where its name stands there.
 struct ListedDocument {
   std::string name;
@@ -78,6 +112,8 @@ class BookChecker {
   void check_document(std::size_t index, const ListedDocument& line,
                       const LoadedDocument& document);
   void check_names();
+  // The document's bytes: the listener's, or the file's.
+  BookFile open_document(const std::string& name) const;
 
   const CheckOptions& options_;
   Console console_ = Console::capturing();
@@ -219,7 +255,7 @@ void BookChecker::check_run_files(const std::vector<ListedDocument>& documents) 
   options.config_file = options_.config_file;
   std::vector<kelvidor::DocumentLine> lines;
   for (const ListedDocument& document : documents) {
-    BookFile file = BookFile::open(document.name, true);
+    BookFile file = open_document(document.name);
     // A document that cannot be read has its own finding.
     if (!file.ok()) return;
     lines.push_back({document.name, output_file_name(document.name)});
@@ -250,11 +286,24 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   DocumentStreams streams(state_);
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
                         {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits});
-  scanner.set_observer(&observer);
+  CheckListener* const listener = options_.listener;
+  ScanObserver* const listening =
+      listener != nullptr ? listener->scan_observer(index, state_, scanner, file.bytes()) : nullptr;
+  std::optional<BothObservers> both;
+  if (listening != nullptr) both.emplace(observer, *listening);
+  scanner.set_observer(both ? static_cast<ScanObserver*>(&*both) : &observer);
   streams.open_memory_input(file.bytes());
   scanner.scan_open_document();
   streams.close_document_streams();
   observer.finish(document);
+  if (listener != nullptr) listener->document_scanned(index, state_);
+}
+
+BookFile BookChecker::open_document(const std::string& name) const {
+  if (options_.listener != nullptr) {
+    if (const auto text = options_.listener->document_text(name)) return BookFile::view(*text);
+  }
+  return BookFile::open(name, true);
 }
 
 // The findings that need the whole book: references against every definition,
@@ -324,7 +373,9 @@ CheckResult BookChecker::run() {
     // Each document is mapped while the one before it is scanned.
     std::future<LoadedDocument> next;
     const auto load = [this, &documents](std::size_t i) {
-      return std::async(std::launch::async, load_document, documents[i].name, options_.utf8);
+      return std::async(std::launch::async, [this, &documents, i] {
+        return load_document(open_document(documents[i].name), options_.utf8);
+      });
     };
     if (!documents.empty()) next = load(0);
     for (std::size_t i = 0; i < documents.size(); ++i) {
@@ -333,7 +384,9 @@ CheckResult BookChecker::run() {
       check_document(i, documents[i], document);
     }
     check_names();
-    findings_.resolve(document_names_);
+    if (options_.listener != nullptr) options_.listener->book_scanned(*symbols_, config_);
+    findings_.resolve(document_names_,
+                      [this](std::size_t i) { return open_document(document_names_[i]); });
     tally_.summary.pages = 1 + tally_.page_increments;
   }
   result.diagnostics = findings_.take_sorted();

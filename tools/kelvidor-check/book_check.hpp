@@ -1,14 +1,46 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "common/run_state.hpp"
+#include "config/config_block.hpp"
 #include "diagnostic.hpp"
+#include "document/marker_scanner.hpp"
+#include "document/scan_observer.hpp"
 #include "report.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor::check {
+
+// What a front end that holds the book open (an editor's server) adds to a check: the
+// texts it holds in place of the files, and a look at each scan and at the symbols
+// before they are dropped. Every call but document_text, which the thread that loads
+// the documents makes, comes from the thread that runs the check.
+class CheckListener {
+ public:
+  CheckListener() = default;
+  CheckListener(const CheckListener&) = delete;
+  CheckListener& operator=(const CheckListener&) = delete;
+  virtual ~CheckListener() = default;
+
+  // The bytes of document `name` to check in place of its file's, or nullopt for the
+  // file. They stay valid until the check returns.
+  virtual std::optional<std::span<const unsigned char>> document_text(const std::string& name) = 0;
+  // An observer told of every marker of document `index` after the checker's own, or
+  // nullptr; `state` and `scanner` are those of the scan, for the numbers and texts,
+  // and `bytes` what it scans.
+  virtual ScanObserver* scan_observer(std::size_t index, const RunState& state,
+                                      const MarkerScanner& scanner,
+                                      std::span<const unsigned char> bytes) = 0;
+  // The scan of document `index` has ended, with its numbering as `state` holds it.
+  virtual void document_scanned(std::size_t index, const RunState& state) = 0;
+  // Every document is scanned: the book's symbols and its configuration.
+  virtual void book_scanned(const SymbolTable& symbols, const ConfigBlock& config) = 0;
+};
 
 struct CheckOptions {
   std::string control_file;
@@ -21,6 +53,8 @@ struct CheckOptions {
   bool notes = true;
   // The symbol table's room, as kelvidor has it; tests make it small.
   std::size_t symbol_capacity = kSymbolPoolCapacity;
+  // Told of the check as it goes; nullptr: nobody.
+  CheckListener* listener = nullptr;
 };
 
 struct CheckResult {

@@ -87,6 +87,13 @@ BookFile BookFile::open(const std::string& name, bool regular_only, std::size_t 
   return file;
 }
 
+BookFile BookFile::view(std::span<const unsigned char> bytes) {
+  BookFile file;
+  file.data_ = bytes.data();
+  file.size_ = bytes.size();
+  return file;
+}
+
 BookFile::BookFile(BookFile&& other) noexcept { *this = std::move(other); }
 
 BookFile& BookFile::operator=(BookFile&& other) noexcept {
@@ -95,7 +102,8 @@ BookFile& BookFile::operator=(BookFile&& other) noexcept {
     mapped_ = std::exchange(other.mapped_, false);
     size_ = std::exchange(other.size_, 0);
     buffer_ = std::move(other.buffer_);
-    data_ = mapped_ ? other.data_ : buffer_.data();
+    // A moved vector keeps its storage, so the bytes stay where they were in every case.
+    data_ = other.data_;
     other.data_ = nullptr;
     error_ = std::move(other.error_);
   }

@@ -18,6 +18,8 @@ class BookFile {
   // wants it. On failure bytes() is empty and error() says why.
   static BookFile open(const std::string& name, bool regular_only,
                        std::size_t most = std::numeric_limits<std::size_t>::max());
+  // Bytes held elsewhere, which must outlive the BookFile.
+  static BookFile view(std::span<const unsigned char> bytes);
 
   BookFile() = default;
   BookFile(BookFile&& other) noexcept;

@@ -48,7 +48,11 @@ std::string character_name(unsigned char c) {
 }  // namespace
 
 LoadedDocument load_document(const std::string& name, bool utf8) {
-  LoadedDocument document{BookFile::open(name, true), std::nullopt, 0};
+  return load_document(BookFile::open(name, true), utf8);
+}
+
+LoadedDocument load_document(BookFile file, bool utf8) {
+  LoadedDocument document{std::move(file), std::nullopt, 0};
   const std::span<const unsigned char> bytes = document.file.bytes();
   if (utf8) return document;
   const unsigned char* const data = bytes.data();

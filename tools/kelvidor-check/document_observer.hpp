@@ -43,6 +43,7 @@ struct LoadedDocument {
 };
 
 LoadedDocument load_document(const std::string& name, bool utf8);
+LoadedDocument load_document(BookFile file, bool utf8);
 
 // What the observers of one book's documents add up: the counts, the definitions and
 // the references still open (a reference resolved when it is met needs nothing more),

@@ -54,7 +54,8 @@ void Findings::add_note(Found* found, const Site& site, std::string message) {
   found->note_sites.emplace_back(site);
 }
 
-void Findings::resolve(const std::vector<std::string>& documents) {
+void Findings::resolve(const std::vector<std::string>& documents,
+                       const std::function<BookFile(std::size_t)>& open) {
   std::vector<std::vector<std::uint64_t>> offsets(documents.size());
   const auto want = [&offsets](const std::optional<Site>& site) {
     if (site) offsets[site->document].push_back(site->offset);
@@ -78,7 +79,7 @@ void Findings::resolve(const std::vector<std::string>& documents) {
       std::sort(offsets[i].begin(), offsets[i].end());
       offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
       // Read again: the document is not kept in memory between its scan and here.
-      const BookFile file = BookFile::open(documents[i], true);
+      const BookFile file = open(i);
       LineIndex lines(file.bytes());
       positions[i].reserve(offsets[i].size());
       for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));

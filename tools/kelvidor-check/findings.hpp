@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "book_file.hpp"
 #include "diagnostic.hpp"
 
 namespace kelvidor::check {
@@ -54,8 +56,9 @@ class Findings {
   const std::vector<Found>& all() const { return found_; }
 
   // Turns the sites into lines and columns, reading each document named in
-  // `documents` that has one again.
-  void resolve(const std::vector<std::string>& documents);
+  // `documents` that has one again, through `open` (document index -> its bytes).
+  void resolve(const std::vector<std::string>& documents,
+               const std::function<BookFile(std::size_t)>& open);
 
   // Everything, in the order of the book.
   std::vector<Diagnostic> take_sorted();

@@ -1,0 +1,92 @@
+#include "book.hpp"
+
+#include <filesystem>
+
+namespace kelvidor::lsp {
+
+std::optional<std::size_t> BookScan::document_of(const std::string& path) const {
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (paths[i] == path) return i;
+  }
+  return std::nullopt;
+}
+
+const Target* BookScan::definition(const std::string& key) const {
+  const auto found = definitions.find(key);
+  if (found == definitions.end()) return nullptr;
+  return &documents[found->second.document].targets[found->second.target];
+}
+
+std::string Book::path_of(const std::string& name) const {
+  std::filesystem::path path(name);
+  if (path.is_relative()) path = std::filesystem::path(settings_.folder) / path;
+  return path.lexically_normal().string();
+}
+
+void Book::hold(const std::string& path, std::string text) { texts_[path] = std::move(text); }
+
+void Book::release(const std::string& path) { texts_.erase(path); }
+
+const std::string* Book::held(const std::string& path) const {
+  const auto found = texts_.find(path);
+  return found == texts_.end() ? nullptr : &found->second;
+}
+
+BookScan Book::scan() {
+  BookScan result;
+  if (settings_.control_file.empty()) return result;
+  check::CheckOptions options;
+  options.control_file = settings_.control_file;
+  options.config_file = settings_.config_file;
+  options.utf8 = settings_.utf8;
+  options.warnings = settings_.warnings;
+  options.notes = settings_.notes;
+  options.listener = this;
+  scan_ = &result;
+  check::CheckResult checked = check::check_book(options);
+  scan_ = nullptr;
+  observer_.reset();
+  result.diagnostics = std::move(checked.diagnostics);
+  return result;
+}
+
+std::optional<std::span<const unsigned char>> Book::document_text(const std::string& name) {
+  // Called from the checker's loading thread too: texts_ does not change during a check.
+  const std::string* text = held(path_of(name));
+  if (text == nullptr) return std::nullopt;
+  return std::span(reinterpret_cast<const unsigned char*>(text->data()), text->size());
+}
+
+ScanObserver* Book::scan_observer(std::size_t index, const RunState& state,
+                                  const MarkerScanner& scanner,
+                                  std::span<const unsigned char> bytes) {
+  BookScan& scan = *scan_;
+  if (scan.documents.size() <= index) {
+    scan.documents.resize(index + 1);
+    scan.names.resize(index + 1);
+    scan.paths.resize(index + 1);
+  }
+  scan.names[index] = state.input_file_name;
+  scan.paths[index] = path_of(state.input_file_name);
+  observer_.emplace(scan.documents[index], state, scanner, bytes);
+  return &*observer_;
+}
+
+void Book::document_scanned(std::size_t /*index*/, const RunState& /*state*/) {
+  if (observer_) observer_->finish();
+  observer_.reset();
+}
+
+void Book::book_scanned(const SymbolTable& /*symbols*/, const ConfigBlock& config) {
+  BookScan& scan = *scan_;
+  scan.configured = true;
+  scan.config = config;
+  for (std::size_t d = 0; d < scan.documents.size(); ++d) {
+    const std::vector<Target>& targets = scan.documents[d].targets;
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+      if (!targets[t].key.empty()) scan.definitions.try_emplace(targets[t].key, TargetAt{d, t});
+    }
+  }
+}
+
+}  // namespace kelvidor::lsp

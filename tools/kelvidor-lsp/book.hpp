@@ -1,0 +1,85 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "book_check.hpp"
+#include "book_index.hpp"
+#include "config/config_block.hpp"
+#include "diagnostic.hpp"
+
+namespace kelvidor::lsp {
+
+// Where the book is and how kelvidor would be run on it. Names are taken from the
+// folder kelvidor runs in (the workspace folder), as kelvidor takes them from its
+// current folder.
+struct BookSettings {
+  std::string folder;        // absolute
+  std::string control_file;  // as kelvidor is given it; empty: no book
+  std::string config_file = "VRX.CFG";
+  bool utf8 = false;  // UTF-8/E
+  bool warnings = true;
+  bool notes = false;
+};
+
+// Where a definition stands: a document and its target there.
+struct TargetAt {
+  std::size_t document = 0;
+  std::size_t target = 0;
+};
+
+// One check of the whole book, with what the scan found in each document.
+struct BookScan {
+  std::vector<std::string> names;  // documents as the control file lists them ...
+  std::vector<std::string> paths;  // ... and as absolute paths; "" for one never scanned
+  std::vector<DocumentIndex> documents;
+  std::vector<check::Diagnostic> diagnostics;
+  bool configured = false;  // a configuration was read, so the documents were scanned
+  ConfigBlock config;
+  // The definition that counts, by the symbol table's name.
+  std::unordered_map<std::string, TargetAt> definitions;
+
+  // The document of an absolute path, if the book has it.
+  std::optional<std::size_t> document_of(const std::string& path) const;
+  const Target* definition(const std::string& key) const;
+};
+
+// The book as the editor sees it: the files, with the texts the editor holds in place
+// of theirs. Each check reads the control file, the configuration and every document
+// again, so a change to any of them counts at the next one.
+class Book final : public check::CheckListener {
+ public:
+  explicit Book(BookSettings settings) : settings_(std::move(settings)) {}
+
+  const BookSettings& settings() const { return settings_; }
+  // The absolute, normal form of a name taken from the book's folder.
+  std::string path_of(const std::string& name) const;
+
+  // The editor's text of a file (by absolute path), or none again.
+  void hold(const std::string& path, std::string text);
+  void release(const std::string& path);
+  const std::string* held(const std::string& path) const;
+
+  // Checks the whole book.
+  BookScan scan();
+
+  std::optional<std::span<const unsigned char>> document_text(const std::string& name) override;
+  ScanObserver* scan_observer(std::size_t index, const RunState& state,
+                              const MarkerScanner& scanner,
+                              std::span<const unsigned char> bytes) override;
+  void document_scanned(std::size_t index, const RunState& state) override;
+  void book_scanned(const SymbolTable& symbols, const ConfigBlock& config) override;
+
+ private:
+  BookSettings settings_;
+  std::unordered_map<std::string, std::string> texts_;  // by absolute path
+  // Of the check under way.
+  BookScan* scan_ = nullptr;
+  std::optional<IndexObserver> observer_;
+};
+
+}  // namespace kelvidor::lsp
