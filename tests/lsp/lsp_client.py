@@ -84,7 +84,14 @@ class Client:
                 return message["params"]
             self.notifications.append(message)
 
+    def wait(self):
+        """Waits for the server to end and returns its exit status."""
+        status = self.process.wait(timeout=self.timeout)
+        for stream in (self.process.stdin, self.process.stdout, self.process.stderr):
+            stream.close()
+        return status
+
     def finish(self):
         """Closes the input and returns the exit status."""
         self.process.stdin.close()
-        return self.process.wait(timeout=self.timeout)
+        return self.wait()

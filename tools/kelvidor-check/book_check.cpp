@@ -370,10 +370,12 @@ CheckResult BookChecker::run() {
     symbols_.emplace(options_.symbol_capacity);
     state_.pass_number = 1;
     for (const ListedDocument& document : documents) document_names_.push_back(document.name);
-    // Each document is mapped while the one before it is scanned.
+    // Each document is mapped while the one before it is scanned; a listener's texts
+    // are in memory already, and a thread for each would cost more than it saves.
     std::future<LoadedDocument> next;
     const auto load = [this, &documents](std::size_t i) {
-      return std::async(std::launch::async, [this, &documents, i] {
+      const auto policy = options_.listener != nullptr ? std::launch::deferred : std::launch::async;
+      return std::async(policy, [this, &documents, i] {
         return load_document(open_document(documents[i].name), options_.utf8);
       });
     };

@@ -18,8 +18,8 @@ namespace kelvidor::check {
 
 // What a front end that holds the book open (an editor's server) adds to a check: the
 // texts it holds in place of the files, and a look at each scan and at the symbols
-// before they are dropped. Every call but document_text, which the thread that loads
-// the documents makes, comes from the thread that runs the check.
+// before they are dropped. Every call comes from the thread that runs the check, but
+// document_text, which the threads that place the findings call as well.
 class CheckListener {
  public:
   CheckListener() = default;

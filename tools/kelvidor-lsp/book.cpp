@@ -51,10 +51,35 @@ BookScan Book::scan() {
 }
 
 std::optional<std::span<const unsigned char>> Book::document_text(const std::string& name) {
-  // Called from the checker's loading thread too: texts_ does not change during a check.
-  const std::string* text = held(path_of(name));
-  if (text == nullptr) return std::nullopt;
+  // texts_ does not change during a check, so the checker's threads may read it.
+  const std::string path = path_of(name);
+  const std::string* text = held(path);
+  if (text == nullptr) return mapped(path);
   return std::span(reinterpret_cast<const unsigned char*>(text->data()), text->size());
+}
+
+std::optional<std::span<const unsigned char>> Book::mapped(const std::string& path) {
+  struct stat status {};
+  // What cannot be looked at is left to the checker, which says why.
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  const std::lock_guard<std::mutex> hold(mapped_lock_);
+  MappedFile& file = mapped_[path];
+  const bool same = file.file.ok() && file.device == status.st_dev && file.inode == status.st_ino &&
+                    file.size == status.st_size &&
+                    file.modified.tv_sec == status.st_mtim.tv_sec &&
+                    file.modified.tv_nsec == status.st_mtim.tv_nsec;
+  if (!same) {
+    file.file = check::BookFile::open(path, true);
+    file.device = status.st_dev;
+    file.inode = status.st_ino;
+    file.size = status.st_size;
+    file.modified = status.st_mtim;
+  }
+  if (!file.file.ok()) {
+    mapped_.erase(path);
+    return std::nullopt;
+  }
+  return file.file.bytes();
 }
 
 ScanObserver* Book::scan_observer(std::size_t index, const RunState& state,

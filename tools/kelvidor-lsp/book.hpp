@@ -1,6 +1,9 @@
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstddef>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +11,7 @@
 #include <vector>
 
 #include "book_check.hpp"
+#include "book_file.hpp"
 #include "book_index.hpp"
 #include "config/config_block.hpp"
 #include "diagnostic.hpp"
@@ -75,8 +79,22 @@ class Book final : public check::CheckListener {
   void book_scanned(const SymbolTable& symbols, const ConfigBlock& config) override;
 
  private:
+  // A file of the book as it was mapped, and what tells that it has changed since.
+  struct MappedFile {
+    check::BookFile file;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+  };
+  // The bytes of a file that the editor does not hold, mapped again only when the
+  // file has changed: most of a book stays as it is between two checks.
+  std::optional<std::span<const unsigned char>> mapped(const std::string& path);
+
   BookSettings settings_;
   std::unordered_map<std::string, std::string> texts_;  // by absolute path
+  std::mutex mapped_lock_;  // guards mapped_, which the checker's threads read
+  std::unordered_map<std::string, MappedFile> mapped_;  // by absolute path
   // Of the check under way.
   BookScan* scan_ = nullptr;
   std::optional<IndexObserver> observer_;
