@@ -204,12 +204,20 @@ void Server::notification(const std::string& method, const json& params) {
 json Server::initialize(const json& params) {
   initialized_ = true;
   encoding_ = PositionEncoding::Utf16;
-  if (params.contains("capabilities")) {
+  // Older clients offer the encodings under "offsetEncoding", and read the one taken
+  // from there too.
+  bool offset_encoding = false;
+  if (params.contains("capabilities") && params["capabilities"].is_object()) {
     const json& capabilities = params["capabilities"];
-    if (capabilities.contains("general") && capabilities["general"].contains("positionEncodings")) {
-      for (const json& offered : capabilities["general"]["positionEncodings"]) {
-        if (offered == "utf-8") encoding_ = PositionEncoding::Utf8;
-      }
+    const auto offers_utf8 = [](const json& offered) {
+      return offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end();
+    };
+    if (capabilities.contains("general") && capabilities["general"].is_object() &&
+        capabilities["general"].contains("positionEncodings")) {
+      if (offers_utf8(capabilities["general"]["positionEncodings"])) encoding_ = PositionEncoding::Utf8;
+    } else if (capabilities.contains("offsetEncoding")) {
+      offset_encoding = true;
+      if (offers_utf8(capabilities["offsetEncoding"])) encoding_ = PositionEncoding::Utf8;
     }
   }
   std::string folder;
@@ -240,8 +248,9 @@ json Server::initialize(const json& params) {
   book_ = std::make_unique<Book>(std::move(settings));
   stale_ = true;
 
-  return {{"capabilities",
-           {{"positionEncoding", encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16"},
+  const char* const encoding = encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16";
+  json answer = {{"capabilities",
+           {{"positionEncoding", encoding},
             {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
             {"completionProvider", {{"triggerCharacters", {"?", "P", "p"}}}},
             {"hoverProvider", true},
@@ -252,6 +261,8 @@ json Server::initialize(const json& params) {
             {"workspaceSymbolProvider", true},
             {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
           {"serverInfo", {{"name", "kelvidor-lsp"}, {"version", KELVIDOR_VERSION}}}};
+  if (offset_encoding) answer["offsetEncoding"] = encoding;
+  return answer;
 }
 
 void Server::did_open(const json& params) {
