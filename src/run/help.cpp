@@ -10,7 +10,8 @@ constexpr const char* kVersionLine = "kelvidor " KELVIDOR_VERSION "\n";
 
 // Not a message of the run, so not in the list of messages: what --help prints.
 constexpr const char* kUsage =
-    "Usage: kelvidor CONTROL-FILE [CONFIG/C] [SYMBOLS/O] [UTF-8/E] [N/J] [VALUE/S ...]\n"
+    "Usage: kelvidor CONTROL-FILE [CONFIG/C] [SYMBOLS/O] [UTF-8/E] [TEXT/E] [N/J]\n"
+    "                [VALUE/S ...]\n"
     "       kelvidor --help | --version\n"
     "\n"
     "Numbers the headings, figures and tables of the documents that CONTROL-FILE\n"
@@ -23,6 +24,9 @@ constexpr const char* kUsage =
     "  SYMBOLS/O      write a listing of the symbols to SYMBOLS\n"
     "  UTF-8/E        documents in UTF-8: only bytes below 0x80 can be part of a\n"
     "                 marker or end a line, so other characters are copied unchanged\n"
+    "  TEXT/E         what is no marker stays text: a line end always ends its line,\n"
+    "                 and stray lead-in characters keep their blanks and leave the\n"
+    "                 line's heading or caption as it was (use it for new books)\n"
     "  N/J            write up to N documents' copies at the same time (default: one\n"
     "                 for each processor; 1/J writes them one after the other)\n"
     "  VALUE/S        accepted up to five times and ignored\n"

@@ -29,7 +29,7 @@ def run(command, **kwargs):
 def book_outputs(kelvidor, folder):
     """Runs kelvidor on the book in folder; returns its status, console and new files."""
     before = set(os.listdir(folder))
-    result = run([kelvidor, "BOOK.CTL", "SYMBOLS.LST/O"], cwd=folder)
+    result = run([kelvidor, "BOOK.CTL", "SYMBOLS.LST/O", "TEXT/E"], cwd=folder)
     outputs = {}
     for name in sorted(set(os.listdir(folder)) - before):
         with open(os.path.join(folder, name), "rb") as f:
