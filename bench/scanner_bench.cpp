@@ -99,6 +99,12 @@ ConfigBlock bench_config() {
       .build();
 }
 
+// Each benchmark of the scan runs under the older rule (text:0) and under TEXT/E
+// (text:1), side by side.
+ScanOptions scan_options(const benchmark::State& bench) {
+  return {ScanRule::LowSevenBits, bench.range(0) != 0};
+}
+
 void process(benchmark::State& bench, const char* input_name, bool markers) {
   const std::string input = make_document(input_name, markers);
   const ConfigBlock config = bench_config();
@@ -114,7 +120,8 @@ void process(benchmark::State& bench, const char* input_name, bool markers) {
     Listings listings(toc, figures, tables);
     DocumentStreams streams(state);
     bench.ResumeTiming();
-    MarkerScanner(state, config, streams, symbols, listings).process_document();
+    MarkerScanner(state, config, streams, symbols, listings, scan_options(bench))
+        .process_document();
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
                           static_cast<std::int64_t>(kDocumentSize));
@@ -123,12 +130,22 @@ void process(benchmark::State& bench, const char* input_name, bool markers) {
 void BM_ProcessBook(benchmark::State& bench) {
   process(bench, "kelvidor_scanner_bench_book.doc", true);
 }
-BENCHMARK(BM_ProcessBook)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessBook)
+    ->ArgName("text")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ProcessPlainText(benchmark::State& bench) {
   process(bench, "kelvidor_scanner_bench_plain.doc", false);
 }
-BENCHMARK(BM_ProcessPlainText)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessPlainText)
+    ->ArgName("text")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 std::string read_whole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -151,7 +168,7 @@ void scan_in_memory(benchmark::State& bench, const char* input_name, bool marker
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
     DocumentStreams streams(state);
-    MarkerScanner scanner(state, config, streams, symbols, listings);
+    MarkerScanner scanner(state, config, streams, symbols, listings, scan_options(bench));
     bench.ResumeTiming();
     streams.open_memory_input(bytes);
     scanner.scan_open_document();
@@ -164,17 +181,27 @@ void scan_in_memory(benchmark::State& bench, const char* input_name, bool marker
 void BM_ScanBookInMemory(benchmark::State& bench) {
   scan_in_memory(bench, "kelvidor_scanner_bench_book.doc", true);
 }
-BENCHMARK(BM_ScanBookInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanBookInMemory)
+    ->ArgName("text")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ScanPlainTextInMemory(benchmark::State& bench) {
   scan_in_memory(bench, "kelvidor_scanner_bench_plain.doc", false);
 }
-BENCHMARK(BM_ScanPlainTextInMemory)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ScanPlainTextInMemory)
+    ->ArgName("text")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The search for the bytes that end a run of text, over prose whose lead-in is "..":
 // the widest search against the portable one.
 template <const unsigned char* (*kSearch)(const unsigned char*, const unsigned char*,
-                                         const StopBytes&)>
+                                          const StopBytes&)>
 void BM_FindStop(benchmark::State& bench) {
   const std::string text = read_whole(make_document("kelvidor_scanner_bench_plain.doc", false));
   const auto* begin = reinterpret_cast<const unsigned char*>(text.data());
