@@ -55,6 +55,7 @@ std::string path_of(const ConfigField& field) {
 }
 
 const std::string kLevels = std::to_string(kLevelCount);
+constexpr std::string_view kCheckerTable = "check";
 
 class Compiler {
  public:
@@ -77,6 +78,8 @@ class Compiler {
       return finish();
     }
     for (auto&& [name, node] : root_) {
+      // kelvidor-check's own table, which kelvidor-check reads and checks.
+      if (name.str() == kCheckerTable) continue;
       const bool known = std::find(kSettingsGroups.begin(), kSettingsGroups.end(), name.str()) !=
                          kSettingsGroups.end();
       if (!known) {

@@ -100,7 +100,7 @@ struct ListedDocument {
 class BookChecker {
  public:
   explicit BookChecker(const CheckOptions& options)
-      : options_(options), findings_(options.warnings, options.notes) {}
+      : options_(options), findings_(options.rules, options.errors_only) {}
 
   CheckResult run();
 
@@ -165,7 +165,9 @@ std::vector<ListedDocument> BookChecker::read_control_file() {
   for (std::uint64_t number = 1; lines.read_line(line); ++number) {
     const ControlLine parsed = classify_control_line(line);
     if (parsed.kind == ControlLine::Kind::Skip) continue;
-    Location location{options_.control_file, number, parsed.name_start + 1};
+    Location location{options_.control_file, number, parsed.name_start + 1,
+                      parsed.name_start + 1 + std::max<std::size_t>(parsed.name.size(), 1),
+                      line.substr(0, line.find_first_of("\r\n"))};
     if (parsed.kind == ControlLine::Kind::Error) {
       findings_.add(
           0, make_diagnostic(
@@ -324,8 +326,14 @@ void BookChecker::check_names() {
       if (entry->second) {
         message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
       }
-      findings_.add_at(reference.site,
-                       make_diagnostic(rules::kUndefinedSymbol, {}, message, reference.written));
+      Found* found = findings_.add_at(
+          reference.site, make_diagnostic(rules::kUndefinedSymbol, {}, message, reference.written));
+      if (entry->second) {
+        const std::string_view name = defined_names[*entry->second];
+        Findings::add_fix(found, reference.site, std::string(name),
+                          "replace " + in_quotes(reference.written) + " with " + in_quotes(name),
+                          true);
+      }
       continue;
     }
     Definition& defined = tally_.definitions[first->second];

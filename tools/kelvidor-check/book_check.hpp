@@ -12,6 +12,7 @@
 #include "document/marker_scanner.hpp"
 #include "document/scan_observer.hpp"
 #include "report.hpp"
+#include "rule_settings.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor::check {
@@ -47,10 +48,11 @@ struct CheckOptions {
   std::string config_file = "VRX.CFG";
   // Bytes 0x80 to 0xFF are text, as under kelvidor's UTF-8/E.
   bool utf8 = false;
-  // Which findings to keep besides the errors: a check that shows no warning need
-  // not hold one for every symbol of the book.
-  bool warnings = true;
-  bool notes = true;
+  // What is reported of each rule, and what is left out.
+  RuleSettings rules;
+  // Only errors are kept: a check that shows no warning need not hold one for every
+  // symbol of the book.
+  bool errors_only = false;
   // The symbol table's room, as kelvidor has it; tests make it small.
   std::size_t symbol_capacity = kSymbolPoolCapacity;
   // Told of the check as it goes; nullptr: nobody.
@@ -59,7 +61,7 @@ struct CheckOptions {
 
 struct CheckResult {
   // Everything found, in the order of the book: the control file, then each document
-  // by line and column. Every severity is the rule's own.
+  // by line and column, each with the severity the settings give its rule.
   std::vector<Diagnostic> diagnostics;
   Summary summary;
 };

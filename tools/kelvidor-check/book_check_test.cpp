@@ -52,11 +52,11 @@ TEST_F(BookCheckTest, ASymbolBeyondTheTablesRoomStaysUndefined) {
 TEST_F(BookCheckTest, UnwantedWarningsAndNotesAreNotKeptButStillCounted) {
   write("BOOK.CTL", path("CH1.DOC") + "\n");
   write("CH1.DOC", "See ..?later.\n..#1later Later\n..#1unused Unused\n");
+  options_.rules.apply_option("forward-reference");
   CheckResult all = check_book(options_);
   EXPECT_EQ(findings(all),
             (std::vector<std::string>{"1:8 forward-reference", "3:5 unused-symbol"}));
-  options_.warnings = false;
-  options_.notes = false;
+  options_.errors_only = true;
   const CheckResult errors_only = check_book(options_);
   EXPECT_TRUE(errors_only.diagnostics.empty());
   EXPECT_EQ(errors_only.summary.forward_references, 1u);

@@ -12,7 +12,7 @@ cp "$config" "$work"/VRX.CFG
 cd "$work"
 before=$(find . -printf "%p %s %T@\n" | sort)
 status=0
-output=$("$checker" --werror -v BOOK.CTL 2>&1 | grep -v ': note: forward reference') || true
+output=$("$checker" --werror -v -fno-caret BOOK.CTL 2>&1 | grep -v ': note: forward reference') || true
 "$checker" --werror BOOK.CTL >/dev/null 2>&1 || status=$?
 if [ -n "$output" ] || [ "$status" -ne 0 ]; then
   echo "the example book does not check clean (exit status $status):"

@@ -70,10 +70,10 @@ LoadedDocument load_document(BookFile file, bool utf8) {
   return document;
 }
 
-void DocumentObserver::warn(const Rule& rule, std::uint64_t offset, std::string message,
-                            std::string symbol) {
-  findings_.add_at({document_, offset},
-                   make_diagnostic(rule, {}, std::move(message), std::move(symbol)));
+Found* DocumentObserver::warn(const Rule& rule, std::uint64_t offset, std::uint64_t length,
+                              std::string message, std::string symbol) {
+  return findings_.add_at({document_, offset, length},
+                          make_diagnostic(rule, {}, std::move(message), std::move(symbol)));
 }
 
 void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last,
@@ -93,7 +93,7 @@ void DocumentObserver::check_marker_bytes(std::uint64_t from, std::uint64_t last
     } else if (at + 1 == last && last_part == MarkerPart::LevelDigit) {
       role = "the command character";
     }
-    warn(rules::kUtf8Byte, at,
+    warn(rules::kUtf8Byte, at, 1,
          "byte " + hex_byte(bytes_[i]) + " of a UTF-8 character counts as " + character_name(c) +
              ", " + role + ", and the text is taken as a marker; " +
              "UTF-8/E (--utf-8 here) keeps bytes 0x80 to 0xFF as text");
@@ -110,7 +110,7 @@ void DocumentObserver::observe_page(std::uint64_t offset) {
   tally_.page_increments += increments;
   if (static_cast<int>(tally_.last_page) + increments > kLargest && !tally_.page_wrapped) {
     tally_.page_wrapped = true;
-    warn(rules::kNumberWrap, offset, "the page number passes 32767 and wraps to -32768");
+    warn(rules::kNumberWrap, offset, 1, "the page number passes 32767 and wraps to -32768");
   }
   if (page >= 0) tally_.page_wrapped = false;
   tally_.last_page = page;
@@ -137,8 +137,12 @@ void DocumentObserver::settle_name() {
   std::size_t end = static_cast<std::size_t>(name_start_);
   while (end < bytes_.size() && is_name_character(decision(end))) ++end;
   if (end == name_start_) {
-    if (name_is_reference_) {
-      warn(rules::kEmptyReference, name_marker_,
+    // A reference with no name right before the first lead-in character writes that
+    // character as text: the way to write a lead-in that would start a marker.
+    const bool literal_lead_in =
+        end < bytes_.size() && decision(end) == run_.config.lead_in_1;
+    if (name_is_reference_ && !literal_lead_in) {
+      warn(rules::kEmptyReference, name_marker_, name_start_ - name_marker_,
            "this reference marker has no name after it: the marker is lost from the copy and "
            "nothing takes its place");
     }
@@ -148,7 +152,7 @@ void DocumentObserver::settle_name() {
   for (std::size_t at = static_cast<std::size_t>(name_start_); at < end; ++at) {
     written += static_cast<char>(decision(at) & 0x7F);
   }
-  warn(rules::kDroppedName, name_start_,
+  warn(rules::kDroppedName, name_start_, end - name_start_,
        "name " + in_quotes(written) + " is dropped by " +
            (end < bytes_.size() ? "the form feed after it" : "the end of the document") +
            ": it is not " + (name_is_reference_ ? "referenced" : "defined"),
@@ -160,12 +164,24 @@ void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
   const std::uint64_t marked = marker_start_ + static_cast<std::uint64_t>(held);
   if (offset <= marked) return;
   const std::uint64_t blanks = offset - marked;
-  warn(rules::kLostBlank, marker_start_,
-       blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
-                     "command follows"
-                   : "the " + std::to_string(blanks) +
-                         " blanks after these lead-in characters are lost from the copy: no "
-                         "command follows");
+  Found* found = warn(
+      rules::kLostBlank, marker_start_, offset - marker_start_,
+      blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
+                    "command follows"
+                  : "the " + std::to_string(blanks) +
+                        " blanks after these lead-in characters are lost from the copy: no "
+                        "command follows");
+  // A reference with no name and the lead-in again write the lead-in as text, and the
+  // blanks after it stay.
+  const ConfigBlock& config = run_.config;
+  std::string lead_in(1, static_cast<char>(config.lead_in_1));
+  if (config.lead_in_2 != 0) {
+    lead_in += static_cast<char>(config.lead_in_2);
+    if (config.lead_in_3 != 0) lead_in += static_cast<char>(config.lead_in_3);
+  }
+  Findings::add_fix(found, {document_, marked, 0}, "?" + lead_in,
+                    "insert '?" + lead_in + "' after the lead-in characters to keep the blanks",
+                    true);
 }
 
 void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
@@ -181,7 +197,7 @@ void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
         figure ? run_.numbering.figure_numbers : run_.numbering.table_numbers;
     const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
     if (numbers[by_chapter ? 1 : 0] == kLargest) {
-      warn(rules::kNumberWrap, marker_start_,
+      warn(rules::kNumberWrap, marker_start_, offset + 1 - marker_start_,
            std::string(figure ? "the figure" : "the table") +
                " number passes 32767 and wraps to -32768");
     }
@@ -204,12 +220,12 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
     skipped += std::to_string(i + 1);
   }
   if (skipped_count != 0) {
-    warn(rules::kLevelSkip, marker_start_,
+    warn(rules::kLevelSkip, marker_start_, offset + 1 - marker_start_,
          "level-" + std::to_string(level) + " heading skips level" +
              (skipped_count == 1 ? " " : "s ") + skipped + ": its number shows a 0 there");
   }
   if (counters[index] == kLargest) {
-    warn(rules::kNumberWrap, marker_start_,
+    warn(rules::kNumberWrap, marker_start_, offset + 1 - marker_start_,
          "the level-" + std::to_string(level) + " counter passes 32767 and wraps to -32768");
   }
   // A chapter restarts the pages when they are numbered by chapter.
@@ -219,13 +235,13 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
 void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool definition) {
   name_pending_ = false;
   check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
-  const Site site{document_, name_start_};
+  const Site site{document_, name_start_, offset - name_start_};
   std::string written;
   for (std::uint64_t at = name_start_; at < offset; ++at) {
     written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
   }
   if (written.size() > kNameLimit) {
-    warn(rules::kLongName, name_start_,
+    warn(rules::kLongName, name_start_, offset - name_start_,
          "name " + in_quotes(written) + " is longer than ten characters and is cut to " +
              in_quotes(name),
          written);
@@ -291,7 +307,7 @@ void DocumentObserver::line_closed(std::uint64_t offset) {
   if (run_.utf8) return;
   const auto at = static_cast<std::size_t>(offset);
   if (!in_utf8_character(bytes_, at)) return;
-  warn(rules::kUtf8Byte, offset,
+  warn(rules::kUtf8Byte, offset, 1,
        "byte " + hex_byte(bytes_[at]) + " of a UTF-8 character counts as " +
            character_name(static_cast<unsigned char>(bytes_[at] & 0x7F)) +
            " and ends this heading or caption line; UTF-8/E (--utf-8 here) keeps bytes 0x80 "
@@ -308,7 +324,7 @@ void DocumentObserver::finish(const LoadedDocument& document) {
   if (document.more_form_feeds != 0) {
     message += " (" + std::to_string(document.more_form_feeds) + " more in this document)";
   }
-  warn(rules::kUtf8Byte, *document.first_form_feed, std::move(message));
+  warn(rules::kUtf8Byte, *document.first_form_feed, 1, std::move(message));
 }
 
 }  // namespace kelvidor::check

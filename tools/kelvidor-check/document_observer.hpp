@@ -87,7 +87,9 @@ class DocumentObserver final : public ScanObserver {
   void finish(const LoadedDocument& document);
 
  private:
-  void warn(const Rule& rule, std::uint64_t offset, std::string message, std::string symbol = "");
+  // A finding about the `length` bytes at `offset`; the one kept, or nullptr.
+  Found* warn(const Rule& rule, std::uint64_t offset, std::uint64_t length, std::string message,
+              std::string symbol = "");
   // What the last byte of a stretch of marker bytes is.
   enum class MarkerPart { Command, LevelDigit, Name };
   // A warning for the first byte of bytes_[from, last] that belongs to a UTF-8

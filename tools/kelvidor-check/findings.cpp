@@ -24,27 +24,22 @@ Diagnostic make_diagnostic(const Rule& rule, Location location, std::string mess
   return diagnostic;
 }
 
-bool Findings::wanted(const Diagnostic& diagnostic) const {
-  switch (diagnostic.severity) {
-    case Severity::Error:
-      return true;
-    case Severity::Warning:
-      return warnings_;
-    case Severity::Note:
-      break;
-  }
-  return notes_;
+bool Findings::wanted(Diagnostic& diagnostic) const {
+  const Rule& rule = *diagnostic.rule;
+  if (!settings_.wanted(rule, diagnostic.symbol)) return false;
+  diagnostic.severity = settings_.severity(rule);
+  return !errors_only_ || diagnostic.severity == Severity::Error;
 }
 
 void Findings::add(std::size_t rank, Diagnostic diagnostic) {
   if (wanted(diagnostic)) {
-    found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt});
+    found_.push_back({rank, std::move(diagnostic), std::nullopt, {}, std::nullopt, {}});
   }
 }
 
 Found* Findings::add_at(const Site& site, Diagnostic diagnostic) {
   if (!wanted(diagnostic)) return nullptr;
-  found_.push_back({site.document + 1, std::move(diagnostic), site, {}, std::nullopt});
+  found_.push_back({site.document + 1, std::move(diagnostic), site, {}, std::nullopt, {}});
   return &found_.back();
 }
 
@@ -52,6 +47,12 @@ void Findings::add_note(Found* found, const Site& site, std::string message) {
   if (found == nullptr) return;
   found->diagnostic.notes.push_back({{}, std::move(message)});
   found->note_sites.emplace_back(site);
+}
+
+void Findings::add_fix(Found* found, const Site& site, std::string replacement,
+                       std::string description, bool safe) {
+  if (found == nullptr) return;
+  found->fixes.push_back({site, std::move(replacement), std::move(description), safe});
 }
 
 void Findings::resolve(const std::vector<std::string>& documents,
@@ -64,10 +65,15 @@ void Findings::resolve(const std::vector<std::string>& documents,
     want(found.site);
     want(found.message_site);
     for (const std::optional<Site>& site : found.note_sites) want(site);
+    for (const PendingFix& fix : found.fixes) want(fix.site);
   }
   // Per document, its offsets in ascending order, each once, and their places. The
   // documents are independent here, so they are swept side by side.
-  std::vector<std::vector<LinePosition>> positions(documents.size());
+  struct Placed {
+    LinePosition position;
+    std::string line_text;
+  };
+  std::vector<std::vector<Placed>> positions(documents.size());
   std::vector<std::size_t> pending;
   for (std::size_t i = 0; i < offsets.size(); ++i) {
     if (!offsets[i].empty()) pending.push_back(i);
@@ -82,7 +88,10 @@ void Findings::resolve(const std::vector<std::string>& documents,
       const BookFile file = open(i);
       LineIndex lines(file.bytes());
       positions[i].reserve(offsets[i].size());
-      for (const std::uint64_t offset : offsets[i]) positions[i].push_back(lines.locate(offset));
+      for (const std::uint64_t offset : offsets[i]) {
+        const LinePosition position = lines.locate(offset);
+        positions[i].push_back({position, std::string(line_text(file.bytes(), position))});
+      }
     }
   };
   {
@@ -95,13 +104,26 @@ void Findings::resolve(const std::vector<std::string>& documents,
     const std::vector<std::uint64_t>& sorted = offsets[site.document];
     const auto at = static_cast<std::size_t>(
         std::lower_bound(sorted.begin(), sorted.end(), site.offset) - sorted.begin());
-    const LinePosition& position = positions[site.document][at];
-    return Location{documents[site.document], position.line, position.column};
+    const Placed& placed = positions[site.document][at];
+    const LinePosition& position = placed.position;
+    // A range ends on its line, and a finding at a line end covers that one byte.
+    const std::uint64_t line_end = placed.line_text.size() + 1;
+    const std::uint64_t end = std::max(
+        position.column + 1, std::min(position.column + std::max<std::uint64_t>(site.length, 1),
+                                      line_end));
+    return Location{documents[site.document], position.line, position.column, end,
+                    placed.line_text};
   };
   for (Found& found : found_) {
     if (found.site) found.diagnostic.location = location(*found.site);
     for (std::size_t i = 0; i < found.note_sites.size(); ++i) {
       if (found.note_sites[i]) found.diagnostic.notes[i].location = location(*found.note_sites[i]);
+    }
+    for (const PendingFix& planned : found.fixes) {
+      Location at = location(planned.site);
+      at.end_column = at.column + planned.site.length;
+      found.diagnostic.fixes.push_back({planned.description, std::move(at), planned.site.offset,
+                                        planned.site.length, planned.replacement, planned.safe});
     }
     if (found.message_site) {
       const Location at = location(*found.message_site);
@@ -127,7 +149,10 @@ std::vector<Diagnostic> Findings::take_sorted() {
   });
   std::vector<Diagnostic> sorted;
   sorted.reserve(order.size());
-  for (const std::size_t i : order) sorted.push_back(std::move(found_[i].diagnostic));
+  for (const std::size_t i : order) {
+    if (settings_.ignored(found_[i].diagnostic)) continue;
+    sorted.push_back(std::move(found_[i].diagnostic));
+  }
   found_.clear();
   return sorted;
 }

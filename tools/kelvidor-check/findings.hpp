@@ -10,6 +10,7 @@
 
 #include "book_file.hpp"
 #include "diagnostic.hpp"
+#include "rule_settings.hpp"
 
 namespace kelvidor::check {
 
@@ -18,6 +19,15 @@ namespace kelvidor::check {
 struct Site {
   std::size_t document = 0;
   std::uint64_t offset = 0;
+  std::uint64_t length = 1;  // the bytes the finding is about, on the offset's line
+};
+
+// A fix whose place is still a site.
+struct PendingFix {
+  Site site;
+  std::string replacement;
+  std::string description;
+  bool safe = true;
 };
 
 // The place-holder in a message for the place of `Found::message_site`.
@@ -31,6 +41,7 @@ struct Found {
   std::optional<Site> site;
   std::vector<std::optional<Site>> note_sites;  // one per note
   std::optional<Site> message_site;
+  std::vector<PendingFix> fixes;
 };
 
 // 'text': how findings quote names and files.
@@ -40,11 +51,14 @@ std::string in_quotes(std::string_view text);
 Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,
                            std::string symbol = "");
 
-// The findings of one check. Those of a severity that is not wanted are not kept at
-// all: a book can have a warning for every symbol.
+// The findings of one check, each with the severity the settings give its rule. Those
+// not wanted (a rule turned off, a name for which unused-symbol is expected, anything
+// but errors when only errors are shown) are not kept at all: a book can have a
+// warning for every symbol.
 class Findings {
  public:
-  Findings(bool warnings, bool notes) : warnings_(warnings), notes_(notes) {}
+  Findings(const RuleSettings& settings, bool errors_only)
+      : settings_(settings), errors_only_(errors_only) {}
 
   // A finding in the control file or about a whole file; rank 0 sorts first.
   void add(std::size_t rank, Diagnostic diagnostic);
@@ -52,6 +66,9 @@ class Findings {
   Found* add_at(const Site& site, Diagnostic diagnostic);
   // A note at a byte of a document, to a finding that add_at kept (or nullptr).
   static void add_note(Found* found, const Site& site, std::string message);
+  // A fix to a finding that add_at kept (or nullptr): `site` replaced by `replacement`.
+  static void add_fix(Found* found, const Site& site, std::string replacement,
+                      std::string description, bool safe);
 
   const std::vector<Found>& all() const { return found_; }
 
@@ -60,14 +77,15 @@ class Findings {
   void resolve(const std::vector<std::string>& documents,
                const std::function<BookFile(std::size_t)>& open);
 
-  // Everything, in the order of the book.
+  // Everything but what the settings ignore by place, in the order of the book.
   std::vector<Diagnostic> take_sorted();
 
  private:
-  bool wanted(const Diagnostic& diagnostic) const;
+  // Sets the severity the settings give the rule; false when not wanted.
+  bool wanted(Diagnostic& diagnostic) const;
 
-  bool warnings_;
-  bool notes_;
+  const RuleSettings& settings_;
+  bool errors_only_;
   std::vector<Found> found_;
 };
 

@@ -83,7 +83,15 @@ LinePosition LineIndex::locate(std::uint64_t offset) {
     line_start_ = 0;
   }
   advance(target);
-  return {line_, target - line_start_ + 1};
+  return {line_, target - line_start_ + 1, line_start_};
+}
+
+std::string_view line_text(std::span<const unsigned char> bytes, const LinePosition& position) {
+  const auto start = static_cast<std::size_t>(std::min<std::uint64_t>(position.line_start,
+                                                                      bytes.size()));
+  std::size_t end = start;
+  while (end < bytes.size() && bytes[end] != kLineFeed && bytes[end] != kCarriageReturn) ++end;
+  return {reinterpret_cast<const char*>(bytes.data()) + start, end - start};
 }
 
 std::vector<LinePosition> LineIndex::locate_all(const std::vector<std::uint64_t>& offsets) {

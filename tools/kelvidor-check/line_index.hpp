@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 namespace kelvidor::check {
@@ -10,7 +11,11 @@ namespace kelvidor::check {
 struct LinePosition {
   std::uint64_t line = 1;    // 1-based
   std::uint64_t column = 1;  // 1-based, in bytes
+  std::uint64_t line_start = 0;  // the offset of the line's first byte
 };
+
+// The line that `position` stands on, without its line end.
+std::string_view line_text(std::span<const unsigned char> bytes, const LinePosition& position);
 
 // Turns byte offsets of one document into lines and columns. A line ends at a line
 // feed, or at a carriage return that no line feed follows; so LF, CR LF and CR files

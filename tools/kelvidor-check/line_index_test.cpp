@@ -31,6 +31,13 @@ TEST(LineIndex, LineFeedsLoneCarriageReturnsAndPairsEachEndOneLine) {
   }
   // Backwards too: the index starts again.
   EXPECT_EQ(index.locate(4).line, 2u);
+  // The line a position stands on, without its line end.
+  const std::vector<std::pair<std::uint64_t, std::string_view>> lines = {
+      {1, "ab"}, {4, "c"}, {5, "c"}, {7, "d"}, {21, "efghijklmnop"}};
+  for (const auto& [offset, expected] : lines) {
+    SCOPED_TRACE(offset);
+    EXPECT_EQ(line_text(bytes_of(text), index.locate(offset)), expected);
+  }
 }
 
 TEST(LineIndex, ACarriageReturnAloneAndOneBeforeALineFeed) {

@@ -2,21 +2,31 @@
 // column, what would make its copies wrong; writes no file.
 // Exit status: 0 no error (with --werror: no warning either), 1 otherwise, 2 usage.
 
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "book_check.hpp"
 #include "common/console.hpp"
 #include "common/file.hpp"
+#include "fixes.hpp"
 #include "report.hpp"
+#include "rule_settings.hpp"
 
 namespace {
 
 using kelvidor::check::Diagnostic;
 using kelvidor::check::Severity;
+using kelvidor::check::UsageError;
 
 constexpr int kClean = 0;
 constexpr int kFound = 1;
@@ -27,25 +37,68 @@ enum class Format { Text, Json, Sarif };
 struct Settings {
   kelvidor::check::CheckOptions check;
   Format format = Format::Text;
-  bool werror = false;
-  bool quiet = false;
   bool verbose = false;
   bool summary = false;
+  bool fix = false;
+  bool backup = false;
+  std::string colour = "auto";
+  std::string settings_file;
+  std::string source_root;
+  // -W, -Wno-, -Werror=, -Wno-error= and --werror, in their order: what follows "-W",
+  // and "error" for --werror.
+  std::vector<std::string> controls;
+  kelvidor::check::TextStyle style;
 };
 
-// What is shown of the findings: notes on their own only with -v, warnings not with -q
-// unless --werror makes them errors.
-std::vector<Diagnostic> shown(std::vector<Diagnostic> all, const Settings& settings) {
-  std::vector<Diagnostic> kept;
-  for (Diagnostic& diagnostic : all) {
-    if (settings.werror && diagnostic.severity == Severity::Warning) {
-      diagnostic.severity = Severity::Error;
+// What the options parser is not given: the rule controls, whose order counts and
+// whose forms it does not take, and -fcaret/-fno-caret. The rest stays in `kept`.
+void take_compiler_style_options(int argc, char** argv, Settings& settings,
+                                 std::vector<std::string>& kept) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--") {
+      for (; i < argc; ++i) kept.emplace_back(argv[i]);
+      break;
     }
-    if (diagnostic.severity == Severity::Note && !settings.verbose) continue;
-    if (diagnostic.severity != Severity::Error && settings.quiet) continue;
-    kept.push_back(std::move(diagnostic));
+    if (argument == "--werror") {
+      settings.controls.emplace_back("error");
+    } else if (argument == "-fno-caret") {
+      settings.style.caret = false;
+    } else if (argument == "-fcaret") {
+      settings.style.caret = true;
+    } else if (argument == "-W") {
+      if (i + 1 == argc) throw UsageError("-W needs a rule's code");
+      settings.controls.emplace_back(argv[++i]);
+    } else if (argument.rfind("-W", 0) == 0) {
+      settings.controls.push_back(argument.substr(2));
+    } else {
+      kept.push_back(argument);
+    }
   }
-  return kept;
+}
+
+std::string read_text(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  if (!in) throw UsageError("cannot read " + name + ": " + std::strerror(errno));
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The rules as the settings file and then the command line set them.
+void configure_rules(Settings& settings) {
+  kelvidor::check::RuleSettings& rules = settings.check.rules;
+  if (!settings.settings_file.empty()) {
+    kelvidor::check::read_check_settings(read_text(settings.settings_file),
+                                         settings.settings_file, true, rules);
+  } else if (const std::optional<std::string> found =
+                 kelvidor::check::find_check_settings(settings.check.control_file)) {
+    kelvidor::check::read_check_settings(read_text(*found), *found, false, rules);
+  }
+  if (settings.verbose) {
+    for (const kelvidor::check::Rule& rule : kelvidor::check::kRules) {
+      if (rule.severity == Severity::Note) rules.enable(rule);
+    }
+  }
+  for (const std::string& control : settings.controls) rules.apply_option(control);
 }
 
 // A report that cannot be written fails the check; one on standard output says so on
@@ -60,17 +113,59 @@ bool write_out(int descriptor, const std::string& text) {
   return false;
 }
 
+std::string rule_list() {
+  std::string out;
+  for (const kelvidor::check::Rule& rule : kelvidor::check::kRules) {
+    std::string code(rule.code);
+    code.resize(std::max<std::size_t>(code.size() + 1, 22), ' ');
+    std::string severity(kelvidor::check::severity_name(rule.severity));
+    severity.resize(9, ' ');
+    out += code + severity + std::string(rule.summary) + "\n";
+  }
+  return out;
+}
+
+// Writes the safe fixes into the documents and says what changed; false when a
+// document could not be written.
+bool fix_documents(const std::vector<Diagnostic>& diagnostics, const Settings& settings) {
+  const kelvidor::check::FixOutcome outcome =
+      kelvidor::check::apply_fixes(diagnostics, settings.backup);
+  std::string out;
+  for (const kelvidor::check::AppliedFix& fix : outcome.applied) {
+    out += fix.location.file + ":" + std::to_string(fix.location.line) + ":" +
+           std::to_string(fix.location.column) + ": fixed: " + fix.description + " [" +
+           std::string(fix.rule->code) + "]\n";
+  }
+  for (const std::string& error : outcome.errors) {
+    out += "kelvidor-check: cannot fix " + error + "\n";
+  }
+  (void)write_out(2, out);
+  return outcome.errors.empty();
+}
+
 // The whole run; main only adds the last word on an exception.
 int check_main(int argc, char** argv) {
   Settings settings;
+  std::vector<std::string> kept;
+  take_compiler_style_options(argc, argv, settings, kept);
   CLI::App app{
       "Checks a book's markers, names and references as kelvidor reads them, and "
-      "writes no file.",
+      "writes no file (but with --fix).",
       "kelvidor-check"};
+  app.footer(
+      "Rules:\n"
+      "  -W CODE, -WCODE       report the rule CODE\n"
+      "  -Wno-CODE             do not report it\n"
+      "  -Werror=CODE          report it as an error\n"
+      "  -Wno-error=CODE       report it as a warning\n"
+      "  --werror              report every warning as an error\n"
+      "  (taken in the order given, after the settings file: the last word wins)\n"
+      "  -fno-caret            no source line and caret under a finding\n"
+      "Settings: kelvidor-check.toml in the control file's folder or the nearest one\n"
+      "above it, or the [check] table of --settings FILE.");
   app.set_version_flag("--version", "kelvidor-check " KELVIDOR_VERSION);
   app.add_option("CONTROL-FILE", settings.check.control_file,
-                 "the control file that lists the book's documents")
-      ->required();
+                 "the control file that lists the book's documents");
   app.add_option("-c,--config", settings.check.config_file,
                  "the configuration file kelvidor would read")
       ->default_str("VRX.CFG");
@@ -80,8 +175,8 @@ int check_main(int argc, char** argv) {
                  "document on standard output")
       ->check(CLI::IsMember({"text", "json", "sarif"}))
       ->default_str("text");
-  app.add_flag("--werror", settings.werror, "report warnings as errors; they fail the check");
-  app.add_flag("-q,--quiet", settings.quiet, "report errors only");
+  bool quiet = false;
+  app.add_flag("-q,--quiet", quiet, "report errors only");
   app.add_flag("-v,--verbose", settings.verbose,
                "also note each forward reference (each reason a document is read twice)");
   app.add_flag("--utf-8", settings.check.utf8,
@@ -89,12 +184,29 @@ int check_main(int argc, char** argv) {
   app.add_flag("--summary", settings.summary,
                "count documents, headings per level, figures, tables, symbols, references, "
                "forward references and pages");
+  app.add_option("--color", settings.colour,
+                 "colour the text form: auto (on a terminal, unless NO_COLOR is set), always "
+                 "or never")
+      ->check(CLI::IsMember({"auto", "always", "never"}))
+      ->default_str("auto");
+  app.add_flag("--fix", settings.fix,
+               "write the safe fixes into the documents, say what changed, then check again");
+  app.add_flag("--backup", settings.backup, "with --fix: keep each changed document as FILE.orig");
+  app.add_option("--srcroot", settings.source_root,
+                 "the folder that SARIF's %SRCROOT% stands for (default: the current folder)");
+  app.add_option("--settings", settings.settings_file,
+                 "the book's settings file, whose [check] table sets the rules");
+  std::string help_rule;
+  app.add_option("--help-rule", help_rule, "print the page of rule CODE and exit");
+  bool list_rules = false;
+  app.add_flag("--list-rules", list_rules, "print every rule's code, severity and summary");
   app.failure_message([](const CLI::App* /*app*/, const CLI::Error& error) {
     return std::string("kelvidor-check: ") + error.what() +
            "\nRun with --help for more information.\n";
   });
   try {
-    app.parse(argc, argv);
+    std::vector<std::string> reversed(kept.rbegin(), kept.rend());
+    app.parse(reversed);
   } catch (const CLI::CallForHelp& help) {
     return app.exit(help);
   } catch (const CLI::CallForVersion& version) {
@@ -103,35 +215,58 @@ int check_main(int argc, char** argv) {
     (void)app.exit(error);
     return kUsage;
   }
+  if (list_rules) return write_out(1, rule_list()) ? kClean : kFound;
+  if (!help_rule.empty()) {
+    const kelvidor::check::Rule& rule = kelvidor::check::rule_by_code(help_rule, "");
+    return write_out(1, std::string(kelvidor::check::rule_page(rule))) ? kClean : kFound;
+  }
+  if (settings.check.control_file.empty()) {
+    throw UsageError("CONTROL-FILE is required\nRun with --help for more information.");
+  }
   settings.format = format == "json"    ? Format::Json
                     : format == "sarif" ? Format::Sarif
                                         : Format::Text;
+  const char* no_colour = std::getenv("NO_COLOR");
+  settings.style.colour =
+      settings.colour == "always" ||
+      (settings.colour == "auto" && (no_colour == nullptr || *no_colour == '\0') &&
+       ::isatty(2) == 1);
+  configure_rules(settings);
+  settings.check.errors_only = quiet;
 
-  settings.check.warnings = !settings.quiet || settings.werror;
-  settings.check.notes = settings.verbose;
-  const kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
-  const std::vector<Diagnostic> diagnostics = shown(result.diagnostics, settings);
+  kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
+  bool failed = false;
+  if (settings.fix) {
+    failed = !fix_documents(result.diagnostics, settings);
+    result = kelvidor::check::check_book(settings.check);
+  }
+  const std::vector<Diagnostic>& diagnostics = result.diagnostics;
   std::optional<kelvidor::check::Summary> summary;
   if (settings.summary) summary = result.summary;
+  for (const Diagnostic& diagnostic : diagnostics) {
+    if (diagnostic.severity == Severity::Error) failed = true;
+  }
 
   bool written = true;
   switch (settings.format) {
     case Format::Text:
-      written = write_out(2, kelvidor::check::text_report(diagnostics));
+      written = write_out(2, kelvidor::check::text_report(diagnostics, settings.style));
       if (summary) written = write_out(1, kelvidor::check::summary_text(*summary)) && written;
       break;
     case Format::Json:
       written = write_out(1, kelvidor::check::json_report(diagnostics, summary));
       break;
-    case Format::Sarif:
-      written = write_out(1, kelvidor::check::sarif_report(diagnostics, summary));
+    case Format::Sarif: {
+      kelvidor::check::SarifRun run;
+      run.source_root =
+          std::filesystem::absolute(settings.source_root.empty() ? "." : settings.source_root)
+              .string();
+      run.exit_status = failed ? kFound : kClean;
+      written = write_out(1, kelvidor::check::sarif_report(diagnostics, summary, run));
       break;
+    }
   }
-  bool failed = !written;
-  for (const Diagnostic& diagnostic : diagnostics) {
-    if (diagnostic.severity == Severity::Error) failed = true;
-  }
-  return failed ? kFound : kClean;
+  return failed || !written ? kFound : kClean;
 }
 
 }  // namespace
@@ -142,6 +277,9 @@ int main(int argc, char** argv) {
   kelvidor::prepare_standard_descriptors();
   try {
     return check_main(argc, argv);
+  } catch (const UsageError& error) {
+    (void)write_out(2, std::string("kelvidor-check: ") + error.what() + "\n");
+    return kUsage;
   } catch (const std::exception& error) {
     // Nothing in a check ends it but a fault of the machine, such as memory running out.
     (void)write_out(2, std::string("kelvidor-check: ") + error.what() + "\n");

@@ -17,11 +17,11 @@ TEST(Rules, TheGuideListsEveryCodeWithItsSeverity) {
   ASSERT_TRUE(in) << "docs/checking.md";
   const std::string guide{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   std::set<std::string_view> codes;
-  for (const Rule* rule : kRules) {
-    SCOPED_TRACE(rule->code);
-    EXPECT_TRUE(codes.insert(rule->code).second) << "two rules with one code";
-    const std::string row = "| `" + std::string(rule->code) + "` | " +
-                            std::string(severity_name(rule->severity)) + " |";
+  for (const Rule& rule : kRules) {
+    SCOPED_TRACE(rule.code);
+    EXPECT_TRUE(codes.insert(rule.code).second) << "two rules with one code";
+    const std::string row = "| `" + std::string(rule.code) + "` | " +
+                            std::string(severity_name(rule.severity)) + " |";
     EXPECT_NE(guide.find(row), std::string::npos) << row;
   }
 }
