@@ -179,6 +179,10 @@ TEST(KelvidorCfg, KeysLeftOutTakeTheirDefaults) {
   ConfigBlock expected = default_config();
   expected.lead_in_1 = '#';
   EXPECT_EQ(decode_config_block(compile_or_fail("[markers]\nlead_in_1 = \"#\"\n")), expected);
+  // kelvidor-check's table is its own: it changes nothing here, whatever it holds.
+  EXPECT_EQ(decode_config_block(compile_or_fail(
+                "[markers]\nlead_in_1 = \"#\"\n[check]\nlevel-skip = \"off\"\nx = [1]\n")),
+            expected);
 
   // A level or a part of a level left out takes the default too.
   const ConfigBlock levels = decode_config_block(compile_or_fail(

@@ -89,7 +89,7 @@ const Rule& rule_by_code(std::string_view code, std::string_view where) {
   if (const std::optional<std::size_t> near = closest_name(code, codes)) {
     message += "; did you mean '" + std::string(codes[*near]) + "'?";
   }
-  throw UsageError(message + " (kelvidor-check --help-rule lists the rules)");
+  throw UsageError(message + " (kelvidor-check --list-rules lists them)");
 }
 
 void RuleSettings::apply_option(std::string_view option) {
@@ -230,6 +230,8 @@ std::optional<std::string> find_check_settings(const std::string& control_file) 
       if (std::filesystem::equivalent(beside, candidate, error)) return beside.string();
       return candidate.string();
     }
+    // The search ends at the root of a repository, or of the file system.
+    if (std::filesystem::exists(folder / ".git", error)) return std::nullopt;
     if (!folder.has_parent_path() || folder.parent_path() == folder) return std::nullopt;
     folder = folder.parent_path();
   }

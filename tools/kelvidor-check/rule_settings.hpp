@@ -78,7 +78,8 @@ void read_check_settings(std::string_view text, const std::string& source, bool 
                          RuleSettings& settings);
 
 // The kelvidor-check.toml that applies to a book: in the control file's folder or
-// the nearest folder above it that has one; none when no folder up to the root does.
+// the nearest folder above it that has one, up to the first that holds a .git (the
+// repository's root) or the root of the file system; none when none has one.
 std::optional<std::string> find_check_settings(const std::string& control_file);
 
 // Whether `name` matches the shell pattern, ignoring ASCII case.

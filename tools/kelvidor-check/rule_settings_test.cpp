@@ -57,7 +57,7 @@ TEST(RuleSettings, UnknownAndFixedRulesAreRefused) {
       {"unused-symbols",
        "unknown rule 'unused-symbols'; did you mean 'unused-symbol'? (kelvidor-check "
        "--help-rule lists the rules)"},
-      {"no-such", "unknown rule 'such' (kelvidor-check --help-rule lists the rules)"},
+      {"no-such", "unknown rule 'such' (kelvidor-check --list-rules lists them)"},
       {"no-configuration",
        "rule 'configuration' cannot be turned off or made a warning: kelvidor stops on it"},
       {"no-error=unreadable-file",
@@ -118,7 +118,7 @@ TEST(RuleSettings, MistakesInTheSettingsNameTheirLine) {
       {"ignore = [\"CH1.DOC\"]\n",
        "c.toml:1: ignore entry 'CH1.DOC' is not FILE:LINE or FILE:LINE:CODE"},
       {"ignore = [\"CH1.DOC:x1\"]\n",
-       "c.toml:1: unknown rule 'x1' (kelvidor-check --help-rule lists the rules)"},
+       "c.toml:1: unknown rule 'x1' (kelvidor-check --list-rules lists them)"},
       {"level-skip = \n", "c.toml:1: "},
   };
   for (const auto& [text, message] : cases) {
