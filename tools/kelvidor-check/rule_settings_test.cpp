@@ -56,7 +56,7 @@ TEST(RuleSettings, UnknownAndFixedRulesAreRefused) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"unused-symbols",
        "unknown rule 'unused-symbols'; did you mean 'unused-symbol'? (kelvidor-check "
-       "--help-rule lists the rules)"},
+       "--list-rules lists them)"},
       {"no-such", "unknown rule 'such' (kelvidor-check --list-rules lists them)"},
       {"no-configuration",
        "rule 'configuration' cannot be turned off or made a warning: kelvidor stops on it"},
@@ -109,7 +109,7 @@ TEST(RuleSettings, MistakesInTheSettingsNameTheirLine) {
   const std::vector<std::pair<std::string, std::string>> cases = {
       {"level-skp = \"off\"\n",
        "c.toml:1: unknown rule 'level-skp'; did you mean 'level-skip'? (kelvidor-check "
-       "--help-rule lists the rules)"},
+       "--list-rules lists them)"},
       {"\nlevel-skip = \"loud\"\n",
        "c.toml:2: level-skip must be \"off\", \"note\", \"warning\" or \"error\""},
       {"configuration = \"off\"\n",

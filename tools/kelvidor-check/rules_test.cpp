@@ -26,5 +26,26 @@ TEST(Rules, TheGuideListsEveryCodeWithItsSeverity) {
   }
 }
 
+// Every rule has its page, embedded from docs/rules/CODE.md: its title, the first
+// paragraph (SARIF's full description) and its severity, with how to silence it.
+TEST(Rules, EveryRuleHasItsPage) {
+  for (const Rule& rule : kRules) {
+    SCOPED_TRACE(rule.code);
+    EXPECT_EQ(&kRules[rule.index], &rule);
+    EXPECT_EQ(find_rule(rule.code), &rule);
+    const std::string page(rule_page(rule));
+    EXPECT_EQ(page.rfind("# " + std::string(rule.code) + "\n\n", 0), 0u);
+    const std::string_view description = rule_description(rule);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find('\n'), std::string_view::npos);
+    EXPECT_NE(page.find("\n\nSeverity: " + std::string(severity_name(rule.severity)) + ".\n"),
+              std::string::npos);
+    EXPECT_NE(page.find("## How to fix or silence it"), std::string::npos);
+    EXPECT_EQ(rule_help_uri(rule),
+              "file:///usr/share/doc/kelvidor/rules/" + std::string(rule.code) + ".md");
+  }
+  EXPECT_EQ(find_rule("no-such-rule"), nullptr);
+}
+
 }  // namespace
 }  // namespace kelvidor::check
