@@ -69,7 +69,7 @@ std::string write_fixed(const std::string& name, const std::vector<Planned>& fix
     }
   }
   if (::rename(temporary.c_str(), name.c_str()) != 0) {
-    const std::string failure = system_reason();
+    std::string failure = system_reason();
     ::unlink(temporary.c_str());
     return failure;
   }
@@ -92,7 +92,7 @@ FixOutcome apply_fixes(const std::vector<Diagnostic>& diagnostics, bool backup) 
       return a.fix->offset < b.fix->offset;
     });
     const std::string error = write_fixed(name, fixes, backup, outcome.applied);
-    if (!error.empty()) outcome.errors.push_back(name + ": " + error);
+    if (!error.empty()) outcome.errors.push_back(name + ": " += error);
   }
   return outcome;
 }

@@ -84,6 +84,7 @@ RuleSettings::RuleSettings() {
 const Rule& rule_by_code(std::string_view code, std::string_view where) {
   if (const Rule* rule = find_rule(code)) return *rule;
   std::vector<std::string_view> codes;
+  codes.reserve(kRules.size());
   for (const Rule& rule : kRules) codes.push_back(rule.code);
   std::string message = std::string(where) + "unknown rule '" + std::string(code) + "'";
   if (const std::optional<std::size_t> near = closest_name(code, codes)) {

@@ -142,7 +142,7 @@ TEST(MatchesPattern, ShellPatternsIgnoringCase) {
       {"intro", "INTRO", true},      {"intro", "intro2", false},
   };
   for (const auto& [pattern, name, expected] : cases) {
-    SCOPED_TRACE(pattern + " " + name);
+    SCOPED_TRACE(pattern + " " += name);
     EXPECT_EQ(matches_pattern(pattern, name), expected);
   }
 }
