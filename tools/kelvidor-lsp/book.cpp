@@ -39,8 +39,12 @@ BookScan Book::scan() {
   options.control_file = settings_.control_file;
   options.config_file = settings_.config_file;
   options.utf8 = settings_.utf8;
-  options.warnings = settings_.warnings;
-  options.notes = settings_.notes;
+  options.errors_only = !settings_.warnings;
+  if (settings_.notes) {
+    for (const check::Rule& rule : check::kRules) {
+      if (rule.severity == check::Severity::Note) options.rules.enable(rule);
+    }
+  }
   options.listener = this;
   scan_ = &result;
   check::CheckResult checked = check::check_book(options);
