@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 // Checks one of the numbered invariants of docs/design.md where the code relies on
-// it: KELVIDOR_ASSERT(I3, condition). The debug and sanitizer builds keep the check;
-// the release build (NDEBUG) drops it without evaluating the condition.
+// it: KELVIDOR_ASSERT(I3, condition). The debug, sanitizer and fuzz builds keep the
+// check; the release build (NDEBUG) drops it without evaluating the condition.
 //
 // A broken invariant is a fault of the program, not of its input: the state that broke
 // it can only spread into the outputs, so the process stops at once, naming the
