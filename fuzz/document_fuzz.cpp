@@ -183,7 +183,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   state.file_table.resize(1);
   SymbolTable symbols(64);
   StringSink toc, figures, tables;
-  Listings listings(toc, figures, tables);
+  const TextColumns columns = rule == ScanRule::Utf8 ? TextColumns::Utf8 : TextColumns::Bytes;
+  Listings listings(toc, figures, tables, columns);
   DocumentStreams streams(state);
   try {
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
@@ -202,7 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   observed.file_table.resize(1);
   SymbolTable observed_symbols(64);
   StringSink toc_again, figures_again, tables_again;
-  Listings listings_again(toc_again, figures_again, tables_again);
+  Listings listings_again(toc_again, figures_again, tables_again, columns);
   DocumentStreams memory(observed);
   OrderObserver observer(document.size());
   MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, scan);

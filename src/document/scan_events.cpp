@@ -95,6 +95,11 @@ void write_listing_entry(Entry listing, std::string_view text, RunState& state,
                          const ConfigBlock& config, Listings& listings) {
   // I1: the listings are written by pass 1 alone.
   KELVIDOR_ASSERT(I1, state.pass_number == 1);
+  // A line longer than the capture is cut after its bytes; in UTF-8 text the cut may
+  // fall inside a character, whose first bytes are then no text of the line.
+  if (listings.text_columns == TextColumns::Utf8 && text.size() == CapturedText::kLimit) {
+    text = without_cut_character(text);
+  }
   switch (listing) {
     case Entry::Toc:
       write_toc_entry(state.numbering, text, config, *state.console, listings);

@@ -21,6 +21,7 @@ struct CaptionList {
   const CaptionNumbers& numbers;
   bool by_chapter;
   const std::string& label;
+  TextColumns text_columns;
 };
 
 constexpr int kNumberField = 6;
@@ -45,12 +46,12 @@ void write_caption_entry(const Numbering& numbering, std::string_view caption_te
   const int shown = std::min(static_cast<int>(number_text.size()), kNumberField);
   out.put(number_text.view().substr(0, static_cast<std::size_t>(shown)));
   listing_detail::write_blanks(out, kNumberField - shown);
-  const int n = static_cast<int>(list.label.size()) + kNumberField + 1;
+  const int n = text_columns(list.label, list.text_columns) + kNumberField + 1;
 
   const std::string_view text = listing_detail::entry_text(caption_text);
-  const int length = std::min(static_cast<int>(text.size()), std::max(56 - n, 0));
-  out.put(text.substr(0, static_cast<std::size_t>(length)));
-  listing_detail::write_leader(out, 58 - n - length);
+  const ColumnFit text_fit = fit_columns(text, 56 - n, list.text_columns);
+  out.put(text.substr(0, text_fit.bytes));
+  listing_detail::write_leader(out, 58 - n - text_fit.columns);
 
   write_page_field(numbering, config, console, out);
   out.put(config.line_end);
@@ -67,7 +68,7 @@ void write_figure_entry(const Numbering& numbering, std::string_view caption_tex
       CaptionList{listings.figure_list_file, listings.entry_bytes, listings.figure_list_lines,
                   config.figure_list_lines_per_page, config.figure_list_page_heading,
                   config.figure_list_page_heading_attributes, numbering.figure_numbers,
-                  config.figures_by_chapter == 1, config.figure_label});
+                  config.figures_by_chapter == 1, config.figure_label, listings.text_columns});
 }
 
 void write_table_entry(const Numbering& numbering, std::string_view caption_text,
@@ -77,7 +78,8 @@ void write_table_entry(const Numbering& numbering, std::string_view caption_text
                                   listings.table_list_lines,
                                   config.table_list_lines_per_page, config.table_list_page_heading,
                                   config.table_list_page_heading_attributes, numbering.table_numbers,
-                                  config.tables_by_chapter == 1, config.table_label});
+                                  config.tables_by_chapter == 1, config.table_label,
+                                  listings.text_columns});
 }
 
 }  // namespace kelvidor

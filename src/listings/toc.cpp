@@ -117,12 +117,12 @@ void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
   const AttributeSet& attributes = config.toc_entry_attributes[static_cast<std::size_t>(level - 1)];
   write_attributes_on(config, out, attributes);
 
-  int n = static_cast<int>(number_text.size());
+  int n = 1;
   if (number_text.empty()) {
     out.put(static_cast<unsigned char>(' '));
-    n = 1;
   } else {
     out.put(number_text.view());
+    n = text_columns(number_text.view(), listings.text_columns);
   }
 
   int column = 0;
@@ -139,9 +139,9 @@ void write_toc_entry(const Numbering& numbering, std::string_view heading_text,
 
   // Past column 56 neither heading text nor leader fits.
   const std::string_view text = listing_detail::entry_text(heading_text);
-  const int length = std::min(static_cast<int>(text.size()), std::max(57 - e, 0));
-  out.put(text.substr(0, static_cast<std::size_t>(length)));
-  listing_detail::write_leader(out, 58 - e - length);
+  const ColumnFit shown = fit_columns(text, 57 - e, listings.text_columns);
+  out.put(text.substr(0, shown.bytes));
+  listing_detail::write_leader(out, 58 - e - shown.columns);
 
   write_page_field(numbering, config, console, out);
   write_attributes_off(config, out, attributes);

@@ -9,17 +9,23 @@
 #include "common/console.hpp"
 #include "common/numbering.hpp"
 #include "config/config_block.hpp"
+#include "listings/text_columns.hpp"
 
 namespace kelvidor {
 
 // The three listing streams and the paging state of each; lives for the whole run.
 struct Listings {
-  Listings(ByteSink& toc, ByteSink& figures, ByteSink& tables)
-      : toc_file(toc), figure_list_file(figures), table_list_file(tables) {}
+  Listings(ByteSink& toc, ByteSink& figures, ByteSink& tables,
+           TextColumns columns = TextColumns::Bytes)
+      : toc_file(toc), figure_list_file(figures), table_list_file(tables),
+        text_columns(columns) {}
 
   ByteSink& toc_file;
   ByteSink& figure_list_file;
   ByteSink& table_list_file;
+  // How the texts of the entries count their columns: their bytes, or the columns
+  // of their characters for UTF-8 documents.
+  TextColumns text_columns;
   std::int16_t toc_lines = 99;
   std::array<std::int16_t, 10> toc_level_indent{};
   std::int16_t figure_list_lines = 99;

@@ -56,7 +56,8 @@ int run(int argc, const char* const* argv, Console& console) {
   ListingFile tables;
   open_listing_files(options.control_file, toc, figures, tables,
                      threads > 1 ? ListingFile::Emptying::Behind : ListingFile::Emptying::Now);
-  Listings listings(toc, figures, tables);
+  Listings listings(toc, figures, tables,
+                    options.utf8 ? TextColumns::Utf8 : TextColumns::Bytes);
 
   const ScanOptions scan{options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options.text};
   const BookResources book{config, symbols, listings, scan};

@@ -10,6 +10,7 @@ from __future__ import annotations
 
 import random
 import struct
+import unicodedata
 from dataclasses import dataclass, field
 
 STYLES = ["decimal", "upper_roman", "lower_roman", "upper_alpha", "lower_alpha"]
@@ -47,7 +48,29 @@ class Book:
         return b"".join(self.control)
 
     def document_bytes(self, name: str) -> bytes:
-        return b"".join(self.documents[name])
+        data = b"".join(self.documents[name])
+        if any(arg.upper() == b"UTF-8/E" for arg in self.args):
+            data = known_characters(data)
+        return data
+
+
+def known_characters(data: bytes) -> bytes:
+    """The bytes with the first byte of every UTF-8 character that Python's Unicode data
+    does not know replaced by "x": the program's data may be of a later version, which
+    knows it, and the listings would count its columns otherwise than the model."""
+    out = bytearray(data)
+    for at, lead in enumerate(data):
+        length = 2 if 0xC2 <= lead <= 0xDF else 3 if 0xE0 <= lead <= 0xEF else \
+            4 if 0xF0 <= lead <= 0xF4 else 0
+        if not length:
+            continue
+        try:
+            character = data[at:at + length].decode("utf-8")
+        except UnicodeDecodeError:
+            continue
+        if unicodedata.category(character) == "Cn":
+            out[at] = ord("x")
+    return bytes(out)
 
 
 LEAD_INS = [

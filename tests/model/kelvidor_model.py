@@ -21,6 +21,7 @@ change during a run, and the room of the symbol table (a run here never fills it
 from __future__ import annotations
 
 import struct
+import unicodedata
 from dataclasses import dataclass, field
 
 SYMBOL_ROOM = 250000
@@ -80,6 +81,91 @@ def _alpha(n: int) -> str:
 
 ROMAN_TABLE = ["0"] + [_roman(n) for n in range(1, 100)]
 ALPHA_TABLE = ["0"] + [_alpha(n) for n in range(1, 100)]
+
+
+# --- columns of UTF-8 text in the listings ---------------------------------------
+# Under UTF-8/E the listings count the columns a character takes. This takes the
+# character data of Python's unicodedata, whose Unicode version may differ from the
+# one the program is built with (unicodedata.unidata_version): the generator keeps to
+# characters that both versions know alike.
+
+# Ideograph blocks whose code points are wide also while they are unassigned.
+WIDE_WHEN_UNASSIGNED = ((0x3400, 0x4DBF), (0x4E00, 0x9FFF), (0xF900, 0xFAFF),
+                        (0x20000, 0x2FFFD), (0x30000, 0x3FFFD))
+
+
+def character_columns(character: str) -> int:
+    category = unicodedata.category(character)
+    if category in ("Mn", "Me", "Cf"):
+        return 0
+    if category == "Cn":
+        # unicodedata gives no East Asian Width of its own to an unassigned code point.
+        code = ord(character)
+        return 2 if any(low <= code <= high for low, high in WIDE_WHEN_UNASSIGNED) else 1
+    return 2 if unicodedata.east_asian_width(character) in ("W", "F") else 1
+
+
+def sequence_length(lead: int) -> int:
+    if 0xC2 <= lead <= 0xDF:
+        return 2
+    if 0xE0 <= lead <= 0xEF:
+        return 3
+    if 0xF0 <= lead <= 0xF4:
+        return 4
+    return 0
+
+
+def utf8_characters(text: bytes):
+    """The characters of a text as (bytes, columns); a byte of no valid sequence is one
+    character of one column."""
+    at = 0
+    while at < len(text):
+        length = sequence_length(text[at])
+        if length:
+            try:
+                character = text[at:at + length].decode("utf-8")
+            except UnicodeDecodeError:
+                pass
+            else:
+                yield length, character_columns(character)
+                at += length
+                continue
+        yield 1, 1
+        at += 1
+
+
+def text_columns(text: bytes) -> int:
+    return sum(columns for _, columns in utf8_characters(text))
+
+
+def fit_columns(text: bytes, room: int):
+    """The bytes and columns of the longest start of whole characters within room."""
+    length = columns = 0
+    for size, width in utf8_characters(text):
+        if columns + width > room:
+            break
+        length += size
+        columns += width
+    return length, columns
+
+
+def without_cut_character(text: bytes) -> bytes:
+    """The text without a character that its end cut short."""
+    for tail in range(1, min(3, len(text)) + 1):
+        lead = text[-tail]
+        if 0x80 <= lead <= 0xBF:
+            continue
+        if sequence_length(lead) <= tail:
+            return text
+        # The second byte rules out overlong forms, surrogates and code points past
+        # U+10FFFF; the bytes after it complete the character whatever they are.
+        if tail >= 2:
+            low, high = {0xE0: (0xA0, 0xBF), 0xED: (0x80, 0x9F), 0xF0: (0x90, 0xBF),
+                         0xF4: (0x80, 0x8F)}.get(lead, (0x80, 0xBF))
+            if not low <= text[-tail + 1] <= high:
+                return text
+        return text[:-tail]
+    return text
 
 
 @dataclass
@@ -603,8 +689,20 @@ class Run:
         return LEADER_TEXT[start:start + width]
 
     def captured_text(self) -> bytes:
-        end = self.capture.find(0)
-        return bytes(self.capture if end < 0 else self.capture[:end])
+        capture = bytes(self.capture)
+        if self.utf8 and len(capture) == 80:
+            capture = without_cut_character(capture)
+        end = capture.find(0)
+        return capture if end < 0 else capture[:end]
+
+    def columns(self, text: bytes) -> int:
+        return text_columns(text) if self.utf8 else len(text)
+
+    def fit(self, text: bytes, room: int):
+        if not self.utf8:
+            length = max(min(len(text), room), 0)
+            return length, length
+        return fit_columns(text, room)
 
     def write_toc_entry(self) -> None:
         cfg = self.config
@@ -638,7 +736,7 @@ class Run:
         key = ("toc", level - 1)
         self.attributes_on(key, stream)
         stream += number if number else b" "
-        n = len(number) if number else 1
+        n = self.columns(number) if number else 1
         if cfg.toc_indent == 0:
             pad = cfg.toc_text_column - n
             if pad <= 0:
@@ -651,9 +749,9 @@ class Run:
         self.toc_level_indent[level] = e
         text = self.captured_text()
         # A text column beyond 56 leaves no room: no text, and no leader either.
-        length = max(min(len(text), 57 - e), 0)
+        length, columns = self.fit(text, 57 - e)
         stream += text[:length]
-        stream += self.leader(58 - e - length)
+        stream += self.leader(58 - e - columns)
         stream += self.page_field()
         self.attributes_off(key, stream)
         stream += cfg.line_end
@@ -678,11 +776,11 @@ class Run:
         if numbers[1] != 0:
             number += b"-" + decimal(numbers[1])
         stream += label + number[:6].ljust(6)
-        n = len(label) + 7
+        n = self.columns(label) + 7
         text = self.captured_text()
-        length = min(len(text), 56 - n)
+        length, columns = self.fit(text, 56 - n)
         stream += text[:length]
-        stream += self.leader(58 - n - length)
+        stream += self.leader(58 - n - columns)
         stream += self.page_field()
         stream += cfg.line_end
         lines = wrap16(lines + 1)

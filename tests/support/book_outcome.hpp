@@ -53,7 +53,8 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
   StringSink toc;
   StringSink figures;
   StringSink tables;
-  Listings listings(toc, figures, tables);
+  Listings listings(toc, figures, tables,
+                    scan.rule == ScanRule::Utf8 ? TextColumns::Utf8 : TextColumns::Bytes);
   const BookResources book{config, symbols, listings, scan};
   BookOutcome outcome;
   try {
