@@ -338,6 +338,20 @@ class Editing(unittest.TestCase):
                                   if d["code"] == "undefined-symbol"], [rng(1, first + 3, end + 1)])
                 client.finish()
 
+    def test_text_rule_as_an_option(self):
+        # Lead-in characters that start no marker end the heading's text, but under
+        # TEXT/E they are text and the heading goes on.
+        text = "..#1top Top .. and on\n..Tnum Table .. and more\n..?top ..?num\n"
+        for options, names in [({}, ["I. Top", "Table I-1 Table"]),
+                               ({"text": True}, ["I. Top .. and on", "Table I-1 Table .. and more"])]:
+            with self.subTest(options=options):
+                client, _ = start(self.book, options=options)
+                open_document(client, self.book, "CH1.DOC", text)
+                symbols = client.request("textDocument/documentSymbol",
+                                         {"textDocument": {"uri": self.book.uri("CH1.DOC")}})["result"]
+                self.assertEqual([symbols[0]["name"], symbols[0]["children"][0]["name"]], names)
+                client.finish()
+
     def test_the_control_file_named_in_the_options_and_reloaded(self):
         os.rename(os.path.join(self.book.folder, "BOOK.CTL"), os.path.join(self.book.folder, "SHORT.CTL"))
         with open(os.path.join(self.book.folder, "SHORT.CTL"), "w") as control:

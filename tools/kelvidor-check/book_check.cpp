@@ -287,7 +287,7 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
   DocumentStreams streams(state_);
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
-                        {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits});
+                        {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options_.text});
   CheckListener* const listener = options_.listener;
   ScanObserver* const listening =
       listener != nullptr ? listener->scan_observer(index, state_, scanner, file.bytes()) : nullptr;

@@ -48,6 +48,8 @@ struct CheckOptions {
   std::string config_file = "VRX.CFG";
   // Bytes 0x80 to 0xFF are text, as under kelvidor's UTF-8/E.
   bool utf8 = false;
+  // What is no marker is text exactly as written, as under kelvidor's TEXT/E.
+  bool text = false;
   // What is reported of each rule, and what is left out.
   RuleSettings rules;
   // Only errors are kept: a check that shows no warning need not hold one for every

@@ -39,6 +39,7 @@ BookScan Book::scan() {
   options.control_file = settings_.control_file;
   options.config_file = settings_.config_file;
   options.utf8 = settings_.utf8;
+  options.text = settings_.text;
   options.errors_only = !settings_.warnings;
   if (settings_.notes) {
     for (const check::Rule& rule : check::kRules) {
@@ -97,7 +98,7 @@ ScanObserver* Book::scan_observer(std::size_t index, const RunState& state,
   }
   scan.names[index] = state.input_file_name;
   scan.paths[index] = path_of(state.input_file_name);
-  observer_.emplace(scan.documents[index], state, scanner, bytes);
+  observer_.emplace(scan.documents[index], state, scanner, bytes, settings_.text);
   return &*observer_;
 }
 

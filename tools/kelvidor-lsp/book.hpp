@@ -26,6 +26,7 @@ struct BookSettings {
   std::string control_file;  // as kelvidor is given it; empty: no book
   std::string config_file = "VRX.CFG";
   bool utf8 = false;  // UTF-8/E
+  bool text = false;  // TEXT/E
   bool warnings = true;
   bool notes = false;
 };

@@ -50,9 +50,10 @@ struct DocumentIndex {
 // captions and references with the numbers the scan gave them.
 class IndexObserver final : public ScanObserver {
  public:
+  // `text_rule`: the scan is under TEXT/E.
   IndexObserver(DocumentIndex& index, const RunState& state, const MarkerScanner& scanner,
-                std::span<const unsigned char> bytes)
-      : index_(index), state_(state), scanner_(scanner), bytes_(bytes) {}
+                std::span<const unsigned char> bytes, bool text_rule)
+      : index_(index), state_(state), scanner_(scanner), bytes_(bytes), text_rule_(text_rule) {}
 
   void marker_started(std::uint64_t offset) override;
   void marker_refused(std::uint64_t offset, int held) override;
@@ -75,6 +76,7 @@ class IndexObserver final : public ScanObserver {
   const RunState& state_;
   const MarkerScanner& scanner_;
   std::span<const unsigned char> bytes_;
+  bool text_rule_;
   std::uint64_t marker_ = 0;
   bool target_open_ = false;
   bool reference_open_ = false;

@@ -1,5 +1,7 @@
 #include "file_uri.hpp"
 
+#include "report.hpp"
+
 namespace kelvidor::lsp {
 
 namespace {
@@ -38,21 +40,8 @@ std::optional<std::string> path_of_uri(std::string_view uri) {
 }
 
 std::string uri_of_path(std::string_view path) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string uri = "file://";
-  for (const char c : path) {
-    const auto b = static_cast<unsigned char>(c);
-    const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
-                       b == '-' || b == '.' || b == '_' || b == '~' || b == '/';
-    if (plain) {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += kHex[b >> 4];
-      uri += kHex[b & 0x0F];
-    }
-  }
-  return uri;
+  // Escaped as the checker's reports escape their file names.
+  return "file://" + check::file_uri(std::string(path));
 }
 
 }  // namespace kelvidor::lsp

@@ -24,17 +24,17 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--version") {
-      std::fputs("kelvidor-lsp " KELVIDOR_VERSION "\n", stdout);
+      (void)std::fputs("kelvidor-lsp " KELVIDOR_VERSION "\n", stdout);
       return 0;
     }
     if (argument == "--help" || argument == "-h") {
-      std::fputs(kUsage, stdout);
+      (void)std::fputs(kUsage, stdout);
       return 0;
     }
     // What many clients pass to say how they talk; standard input and output is the
     // only way this server does.
     if (argument == "--stdio") continue;
-    std::fprintf(stderr, "kelvidor-lsp: unknown argument '%s'\n%s", argv[i], kUsage);
+    (void)std::fprintf(stderr, "kelvidor-lsp: unknown argument '%s'\n%s", argv[i], kUsage);
     return 2;
   }
   // A client that goes away is the end of the input, not a signal.
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   try {
     return kelvidor::lsp::serve(0, 1);
   } catch (const std::exception& error) {
-    std::fprintf(stderr, "kelvidor-lsp: %s\n", error.what());
+    (void)std::fprintf(stderr, "kelvidor-lsp: %s\n", error.what());
     return 1;
   }
 }

@@ -7,7 +7,7 @@ namespace kelvidor::lsp {
 namespace {
 
 // A header block that never ends: no client writes one this long.
-constexpr std::size_t kLongestHeader = 64 * 1024;
+constexpr std::size_t kLongestHeader = std::size_t{64} * 1024;
 
 bool same_letters(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

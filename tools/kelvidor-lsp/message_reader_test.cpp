@@ -53,7 +53,7 @@ TEST(MessageReader, SkipsAMalformedHeaderAndReadsOn) {
 
 TEST(MessageReader, GivesUpOnAHeaderThatNeverEnds) {
   MessageReader reader;
-  reader.feed(std::string(70 * 1024, 'x'));
+  reader.feed(std::string(std::size_t{70} * 1024, 'x'));
   const auto frame = reader.next();
   ASSERT_TRUE(frame);
   EXPECT_TRUE(frame->malformed);

@@ -241,6 +241,7 @@ json Server::initialize(const json& params) {
   settings.control_file = options.value("controlFile", find_control_file(settings.folder));
   settings.config_file = options.value("configFile", std::string("VRX.CFG"));
   settings.utf8 = options.value("utf8", false);
+  settings.text = options.value("text", false);
   // kelvidor runs in the book's folder: the names of the control file are taken from
   // there, and so is the configuration.
   std::error_code error;
@@ -493,10 +494,17 @@ json Server::hover(const json& params) {
     } else {
       const std::string value = reference.number ? reference_number(*target, scan_.config)
                                                  : reference_page(*target, scan_.config);
-      text = "**" + value + "**: kelvidor writes " + value + " here, the " +
-             (reference.number ? "number" : "page") + " of the " + kind_name(*target) + " " +
-             outline_name(*target, scan_.config) + " (page " + reference_page(*target, scan_.config) +
-             ")";
+      text = "**" + value + "**: kelvidor writes ";
+      text += value;
+      text += " here, the ";
+      text += reference.number ? "number" : "page";
+      text += " of the ";
+      text += kind_name(*target);
+      text += ' ';
+      text += outline_name(*target, scan_.config);
+      text += " (page ";
+      text += reference_page(*target, scan_.config);
+      text += ')';
     }
     return {{"contents", {{"kind", "markdown"}, {"value", text}}},
             {"range", range(scan_.paths[at.document], reference.marker, reference.name_end)}};
