@@ -75,7 +75,7 @@ class Requests(unittest.TestCase):
     def setUpClass(cls):
         cls.book = Book()
         cls.client, cls.answer = start(cls.book)
-        cls.planted = cls.book.text("CH1.DOC") + "See ..?nowhere and ..?sensor.\n"
+        cls.planted = cls.book.text("CH1.DOC") + "See ..?nowhere and ..?sensor.\nA lost .. blank\n"
         open_document(cls.client, cls.book, "CH1.DOC", cls.planted)
 
     @classmethod
@@ -112,7 +112,11 @@ class Requests(unittest.TestCase):
              "source": "kelvidor-check", "message": "undefined symbol 'nowhere'"},
             {"range": rng(42, 22, 28), "severity": 1, "code": "undefined-symbol",
              "source": "kelvidor-check",
-             "message": "undefined symbol 'sensor'; did you mean 'sensors'?"}])
+             "message": "undefined symbol 'sensor'; did you mean 'sensors'?"},
+            {"range": rng(43, 7, 10), "severity": 2, "code": "lost-blank",
+             "source": "kelvidor-check",
+             "message": "the blank after these lead-in characters is lost from the copy: no "
+                        "command follows"}])
 
     def test_definition_of_a_reference_in_another_document(self):
         self.assertEqual(self.result("textDocument/definition", at(self.book, "CH1.DOC", 7, 10)),
@@ -252,14 +256,20 @@ class Requests(unittest.TestCase):
         # Every heading and caption, named or not.
         self.assertEqual(len(self.result("workspace/symbol", {"query": ""})), 23)
 
-    def test_quick_fix_of_a_near_miss(self):
-        params = {"textDocument": {"uri": self.book.uri("CH1.DOC")}, "range": rng(42, 0, 30),
+    def test_quick_fixes_are_the_checkers_fixes(self):
+        params = {"textDocument": {"uri": self.book.uri("CH1.DOC")}, "range": rng(42, 0, 40, 43),
                   "context": {"diagnostics": []}}
-        self.assertEqual(self.result("textDocument/codeAction", params), [{
-            "title": "Change 'sensor' to 'sensors'", "kind": "quickfix", "isPreferred": True,
-            "diagnostics": [{"range": rng(42, 22, 28), "code": "undefined-symbol"}],
-            "edit": {"changes": {self.book.uri("CH1.DOC"): [
-                {"range": rng(42, 22, 28), "newText": "sensors"}]}}}])
+        actions = self.result("textDocument/codeAction", params)
+        self.assertEqual([(a["title"], a["kind"], a["isPreferred"], a["diagnostics"][0]["code"],
+                           a["edit"]) for a in actions], [
+            ("replace 'sensor' with 'sensors'", "quickfix", True, "undefined-symbol",
+             {"changes": {self.book.uri("CH1.DOC"): [{"range": rng(42, 22, 28), "newText": "sensors"}]}}),
+            ("insert '?..' after the lead-in characters to keep the blanks", "quickfix", True,
+             "lost-blank",
+             {"changes": {self.book.uri("CH1.DOC"): [{"range": rng(43, 9, 9), "newText": "?.."}]}})])
+        # None where no finding has a fix.
+        params["range"] = rng(7, 0, 5)
+        self.assertEqual(self.result("textDocument/codeAction", params), [])
 
     def test_errors_and_the_server_goes_on(self):
         framed = lambda body: b"Content-Length: %d\r\n\r\n%s" % (len(body), body)
@@ -370,6 +380,43 @@ class Editing(unittest.TestCase):
         client.notify("workspace/didChangeWatchedFiles", {"changes": [
             {"uri": self.book.uri("SHORT.CTL"), "type": 2}]})
         self.assertEqual(undefined(), [])
+        client.finish()
+
+    def test_the_checkers_settings_are_honoured(self):
+        uri = self.book.uri("CH3.DOC")
+        text = self.book.text("CH3.DOC") + "..?report .. x\n"
+        cases = [
+            (None, ["lost-blank"]),
+            ('lost-blank = "off"\n', []),
+            ('lost-blank = "error"\n', ["lost-blank 1"]),
+            ('ignore = ["CH3.DOC:%d:lost-blank"]\n' % (len(re.split(r"\r\n|\r|\n", text)) - 1), []),
+        ]
+        for settings, expected in cases:
+            with self.subTest(settings=settings):
+                path = os.path.join(self.book.folder, "kelvidor-check.toml")
+                if settings is None:
+                    if os.path.exists(path):
+                        os.remove(path)
+                else:
+                    with open(path, "w") as out:
+                        out.write(settings)
+                client, _ = start(self.book)
+                open_document(client, self.book, "CH3.DOC", text)
+                found = ["%s%s" % (d["code"], " 1" if d["severity"] == 1 else "")
+                         for d in client.diagnostics(uri)["diagnostics"]]
+                self.assertEqual(found, expected)
+                client.finish()
+        # Settings that do not read are said, and the rules stay as by default.
+        with open(os.path.join(self.book.folder, "kelvidor-check.toml"), "w") as out:
+            out.write("lost-blank = 3\n")
+        client, _ = start(self.book)
+        open_document(client, self.book, "CH3.DOC", text)
+        self.assertEqual([d["code"] for d in client.diagnostics(uri)["diagnostics"]], ["lost-blank"])
+        shown = [m["params"] for m in client.notifications if m["method"] == "window/showMessage"]
+        self.assertEqual(len(shown), 1)
+        self.assertEqual(shown[0]["type"], 1)
+        self.assertTrue(shown[0]["message"].startswith("kelvidor-lsp: "), shown[0]["message"])
+        self.assertTrue(shown[0]["message"].endswith("; the checker's rules are as by default"))
         client.finish()
 
     def test_exit_statuses(self):

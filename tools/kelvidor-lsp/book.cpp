@@ -1,6 +1,10 @@
 #include "book.hpp"
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "rule_settings.hpp"
 
 namespace kelvidor::lsp {
 
@@ -41,6 +45,24 @@ BookScan Book::scan() {
   options.utf8 = settings_.utf8;
   options.text = settings_.text;
   options.errors_only = !settings_.warnings;
+  // Read at every check, so that a change to them counts as a change to the book does.
+  try {
+    const auto read = [](const std::string& name) {
+      std::ifstream in(name, std::ios::binary);
+      if (!in) throw check::UsageError("cannot read " + name);
+      return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    if (!settings_.settings_file.empty()) {
+      check::read_check_settings(read(settings_.settings_file), settings_.settings_file, true,
+                                 options.rules);
+    } else if (const std::optional<std::string> found =
+                   check::find_check_settings(settings_.control_file)) {
+      check::read_check_settings(read(*found), *found, false, options.rules);
+    }
+  } catch (const check::UsageError& error) {
+    options.rules = check::RuleSettings();
+    result.settings_error = error.what();
+  }
   if (settings_.notes) {
     for (const check::Rule& rule : check::kRules) {
       if (rule.severity == check::Severity::Note) options.rules.enable(rule);

@@ -29,6 +29,9 @@ struct BookSettings {
   bool text = false;  // TEXT/E
   bool warnings = true;
   bool notes = false;
+  // The book's settings file, whose [check] table sets the checker's rules; empty: the
+  // kelvidor-check.toml that applies to the control file, as kelvidor-check finds it.
+  std::string settings_file;
 };
 
 // Where a definition stands: a document and its target there.
@@ -43,6 +46,8 @@ struct BookScan {
   std::vector<std::string> paths;  // ... and as absolute paths; "" for one never scanned
   std::vector<DocumentIndex> documents;
   std::vector<check::Diagnostic> diagnostics;
+  // Why the checker's settings could not be read (the defaults hold then), or empty.
+  std::string settings_error;
   bool configured = false;  // a configuration was read, so the documents were scanned
   ConfigBlock config;
   // The definition that counts, by the symbol table's name.

@@ -12,7 +12,6 @@
 #include "file_uri.hpp"
 #include "findings.hpp"
 #include "rules.hpp"
-#include "suggest.hpp"
 
 namespace kelvidor::lsp {
 
@@ -242,6 +241,7 @@ json Server::initialize(const json& params) {
   settings.config_file = options.value("configFile", std::string("VRX.CFG"));
   settings.utf8 = options.value("utf8", false);
   settings.text = options.value("text", false);
+  settings.settings_file = options.value("settingsFile", std::string());
   // kelvidor runs in the book's folder: the names of the control file are taken from
   // there, and so is the configuration.
   std::error_code error;
@@ -312,6 +312,15 @@ void Server::check() {
   files_.clear();
   if (!book_) return;
   scan_ = book_->scan();
+  // A settings file that cannot be read is said once, not at every keystroke.
+  if (scan_.settings_error != settings_error_) {
+    settings_error_ = scan_.settings_error;
+    if (!settings_error_.empty()) {
+      send_({{"jsonrpc", "2.0"}, {"method", "window/showMessage"},
+             {"params", {{"type", 1}, {"message", "kelvidor-lsp: " + settings_error_ +
+                                                      "; the checker's rules are as by default"}}}});
+    }
+  }
   for (const auto& [path, document] : open_) publish(path);
   // Closed documents lose their diagnostics.
   for (auto it = published_.begin(); it != published_.end();) {
@@ -325,34 +334,37 @@ void Server::check() {
   }
 }
 
+json Server::diagnostic_json(const check::Diagnostic& found) {
+  const std::string path = book_->path_of(found.location.file);
+  const std::shared_ptr<const LinedText> text = text_of(path);
+  const check::Location& at = found.location;
+  const std::size_t from = text->lines.offset_of_column(at.line, at.column);
+  const std::size_t to = std::max(from, text->lines.offset_of_column(at.line, at.end_column));
+  json diagnostic = {{"range", range(path, from, to)},
+                     {"severity", severity_code(found.severity)},
+                     {"code", std::string(found.rule->code)},
+                     {"source", "kelvidor-check"},
+                     {"message", found.message}};
+  json related = json::array();
+  for (const check::Note& note : found.notes) {
+    const std::string note_path = book_->path_of(note.location.file);
+    const std::shared_ptr<const LinedText> note_text = text_of(note_path);
+    const std::size_t start =
+        note_text->lines.offset_of_column(note.location.line, note.location.column);
+    const std::size_t end = std::max(
+        start, note_text->lines.offset_of_column(note.location.line, note.location.end_column));
+    related.push_back(
+        {{"location", {{"uri", uri_of_path(note_path)}, {"range", range(note_path, start, end)}}},
+         {"message", note.message}});
+  }
+  if (!related.empty()) diagnostic["relatedInformation"] = std::move(related);
+  return diagnostic;
+}
+
 void Server::publish(const std::string& path) {
   json diagnostics = json::array();
-  const std::shared_ptr<const LinedText> text = text_of(path);
-  const auto offset_of = [&](const check::Location& location) {
-    return text->lines.offset_of_column(location.line, location.column);
-  };
-  const auto range_at = [&](const check::Location& location, std::size_t length) {
-    const std::size_t from = offset_of(location);
-    return range(path, from, from + length);
-  };
   for (const check::Diagnostic& found : scan_.diagnostics) {
-    if (book_->path_of(found.location.file) != path) continue;
-    json diagnostic = {
-        {"range", range_at(found.location, std::max<std::size_t>(found.symbol.size(), found.location.line == 0 ? 0 : 1))},
-        {"severity", severity_code(found.severity)},
-        {"code", std::string(found.rule->code)},
-        {"source", "kelvidor-check"},
-        {"message", found.message}};
-    json related = json::array();
-    for (const check::Note& note : found.notes) {
-      const std::string note_path = book_->path_of(note.location.file);
-      const std::shared_ptr<const LinedText> note_text = text_of(note_path);
-      const std::size_t from = note_text->lines.offset_of_column(note.location.line, note.location.column);
-      related.push_back({{"location", {{"uri", uri_of_path(note_path)}, {"range", range(note_path, from, from)}}},
-                         {"message", note.message}});
-    }
-    if (!related.empty()) diagnostic["relatedInformation"] = std::move(related);
-    diagnostics.push_back(std::move(diagnostic));
+    if (book_->path_of(found.location.file) == path) diagnostics.push_back(diagnostic_json(found));
   }
   json params = {{"uri", uri_of_path(path)}, {"diagnostics", std::move(diagnostics)}};
   if (const auto found = open_.find(path); found != open_.end()) params["version"] = found->second.version;
@@ -665,26 +677,24 @@ json Server::code_actions(const json& params) {
   const json& wanted = field(params, "range");
   const std::size_t from = text->lines.offset(position_param(field(wanted, "start")), encoding_);
   const std::size_t to = text->lines.offset(position_param(field(wanted, "end")), encoding_);
-  std::vector<std::string_view> names;
-  for (const DocumentIndex& index : scan_.documents) {
-    for (const Target& target : index.targets) {
-      if (!target.key.empty() && &*scan_.definition(target.key) == &target) names.push_back(target.written);
-    }
-  }
   json actions = json::array();
-  for (const Reference& reference : scan_.documents[d].references) {
-    if (reference.key.empty() || reference.name_end < from || reference.name_start > to) continue;
-    if (scan_.definition(reference.key) != nullptr) continue;
-    const std::optional<std::size_t> closest = check::closest_name(reference.written, names);
-    if (!closest) continue;
-    const std::string replacement(names[*closest]);
-    const json where = range(path, reference.name_start, reference.name_end);
-    actions.push_back(
-        {{"title", "Change " + check::in_quotes(reference.written) + " to " + check::in_quotes(replacement)},
-         {"kind", "quickfix"},
-         {"isPreferred", true},
-         {"diagnostics", json::array({{{"range", where}, {"code", std::string(check::rules::kUndefinedSymbol.code)}}})},
-         {"edit", {{"changes", {{uri_of_path(path), json::array({{{"range", where}, {"newText", replacement}}})}}}}}});
+  // The checker's fixes of the findings on the lines asked about.
+  for (const check::Diagnostic& found : scan_.diagnostics) {
+    if (found.fixes.empty() || book_->path_of(found.location.file) != path) continue;
+    const std::size_t at = text->lines.offset_of_column(found.location.line, found.location.column);
+    const std::size_t end =
+        text->lines.offset_of_column(found.location.line, found.location.end_column);
+    if (end < from || at > to) continue;
+    for (const check::Fix& fix : found.fixes) {
+      const std::string fix_path = book_->path_of(fix.location.file);
+      const json edit = {{"range", range(fix_path, fix.offset, fix.offset + fix.length)},
+                         {"newText", fix.replacement}};
+      actions.push_back({{"title", fix.description},
+                         {"kind", "quickfix"},
+                         {"isPreferred", fix.safe},
+                         {"diagnostics", json::array({diagnostic_json(found)})},
+                         {"edit", {{"changes", {{uri_of_path(fix_path), json::array({edit})}}}}}});
+    }
   }
   return actions;
 }

@@ -76,6 +76,8 @@ class Server {
   nlohmann::json code_actions(const nlohmann::json& params);
 
   void publish(const std::string& path);
+  // A finding as the protocol has it, with its notes as related places.
+  nlohmann::json diagnostic_json(const check::Diagnostic& found);
   // The book's document at params.textDocument and the byte at params.position.
   struct Place {
     std::size_t document;
@@ -103,6 +105,8 @@ class Server {
   std::unordered_map<std::string, std::shared_ptr<const LinedText>> files_;
   // The documents that diagnostics were published for, to clear them when they go.
   std::unordered_map<std::string, bool> published_;
+  // The last word about the checker's settings shown to the author.
+  std::string settings_error_;
 };
 
 // Reads framed messages from `input` and writes to `output` until "exit" or the end of
