@@ -24,7 +24,7 @@ class ScanObserver {
   // The byte at `offset` ends the marker without effect: it is no command, or no
   // level digit after "#" or "*"; at the end of the document `offset` is its size.
   // The `held` bytes before it go back as text; any blanks between them and `offset`
-  // are lost.
+  // are lost, or under the text rule (TEXT/E) go back with them.
   virtual void marker_refused(std::uint64_t offset, int held) = 0;
 
   // The command character c at `offset` ("?", "P", "F", "T" or "@"; upper case) acts.
