@@ -162,7 +162,13 @@ class CopyPool {
       }
       Written result;
       if (!failed_) {
-        result = write_(k);
+        // What the copy cannot catch itself (memory running out around it) is its
+        // error all the same: no thread ends the program.
+        try {
+          result = write_(k);
+        } catch (...) {
+          result.error = std::current_exception();
+        }
         if (result.error) failed_ = true;
       }
       {

@@ -120,14 +120,19 @@ class PartCopies::Blocks final : public DocumentStreams::BlockSink {
       copies_.room_.wait(lock,
                          [&] { return copies_.stopping_ || part_.blocks.size() < kBlocksAhead; });
       if (copies_.stopping_) throw Stopped{};
-      part_.blocks.emplace_back(std::move(block), count);
+      // The next block first: when there is no memory for it, the streams keep their
+      // full one and nothing is handed over.
+      std::unique_ptr<unsigned char[]> next;
       if (!copies_.spare_.empty()) {
-        block = std::move(copies_.spare_.back());
+        next = std::move(copies_.spare_.back());
         copies_.spare_.pop_back();
+      } else {
+        next = std::make_unique_for_overwrite<unsigned char[]>(kPartBlockSize);
       }
+      part_.blocks.emplace_back(std::move(block), count);
+      block = std::move(next);
     }
     copies_.ready_.notify_all();
-    if (block == nullptr) block = std::make_unique_for_overwrite<unsigned char[]>(kPartBlockSize);
   }
 
  private:
@@ -158,21 +163,32 @@ PartCopies::~PartCopies() {
 
 void PartCopies::run() {
   for (;;) {
-    const auto part = std::make_shared<Part>();
-    std::size_t j = 0;
-    {
-      std::unique_lock lock(mutex_);
-      turn_.wait(lock, [&] { return stopping_ || taken_all_ || next_ < written_ + ahead_; });
-      if (stopping_ || taken_all_) return;
-      j = next_++;
-      parts_[j] = part;
+    std::shared_ptr<Part> part;
+    try {
+      part = std::make_shared<Part>();
+      std::size_t j = 0;
+      {
+        std::unique_lock lock(mutex_);
+        turn_.wait(lock, [&] { return stopping_ || taken_all_ || next_ < written_ + ahead_; });
+        if (stopping_ || taken_all_) return;
+        parts_[next_] = part;
+        j = next_++;
+      }
+      scan(j, *part);
+    } catch (...) {
+      // Memory ran out around the scan, which catches the rest: the part, or the
+      // part this thread was to take, ends the copy with it.
+      const std::lock_guard lock(mutex_);
+      if (part != nullptr && part->error == nullptr) part->error = std::current_exception();
+      if (failure_ == nullptr) failure_ = std::current_exception();
     }
-    scan(j, *part);
     {
       const std::lock_guard lock(mutex_);
-      part->done = true;
+      if (part != nullptr) part->done = true;
       // After the end, or an error, no further part is needed; those before it are.
-      if (part->none || part->last || part->abandoned || part->error) taken_all_ = true;
+      if (failure_ != nullptr || part->none || part->last || part->abandoned || part->error) {
+        taken_all_ = true;
+      }
     }
     ready_.notify_all();
     turn_.notify_all();
@@ -219,7 +235,9 @@ void PartCopies::write_parts(DocumentStreams& output, RunState& state) {
       // The part may be taken now, or hold more blocks.
       turn_.notify_all();
       room_.notify_all();
-      ready_.wait(lock, [&] { return parts_.contains(j); });
+      ready_.wait(lock, [&] { return parts_.contains(j) || failure_ != nullptr; });
+      // The part was never taken: the scan that was to take it failed first.
+      if (!parts_.contains(j)) std::rethrow_exception(failure_);
       part = parts_[j];
     }
     // Its blocks as they come, until its scan is done.

@@ -114,6 +114,9 @@ class PartCopies {
   std::size_t written_ = 1;                             // the part being written
   bool taken_all_ = false;                              // the parts that are needed are taken
   bool stopping_ = false;
+  // What a scan's thread could not hand to a part of its own (no memory for one): the
+  // copy ends with it where that part was to come.
+  std::exception_ptr failure_;
   std::vector<std::unique_ptr<unsigned char[]>> spare_;
   std::vector<std::jthread> pool_;  // last: the threads go first
 };

@@ -89,19 +89,23 @@ class ScanAhead::Sink final : public ScanEventSink {
     });
     channel_.writer_waits = false;
     if (ahead_.stopping_ || channel_.dropped) throw Stopped{};
+    // The next block first: when there is no memory for it, the log keeps its full
+    // one and nothing is handed over.
+    std::unique_ptr<unsigned char[]> next;
+    if (!ahead_.spare_.empty()) {
+      next = std::move(ahead_.spare_.back());
+      ahead_.spare_.pop_back();
+    } else {
+      next = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
+    }
     channel_.full.push_back({std::move(block), size});
     ++ahead_.held_;
     // I8: the part pass 1 is at holds its own share beyond what all others hold together.
     KELVIDOR_ASSERT(I8, ahead_.held_ <= kBlocksHeld + kBlocksAhead);
-    if (!ahead_.spare_.empty()) {
-      block = std::move(ahead_.spare_.back());
-      ahead_.spare_.pop_back();
-    }
+    block = std::move(next);
     const bool wake = channel_.reader_waits;
     lock.unlock();
     if (wake) channel_.ready.notify_all();
-    if (block == nullptr)
-      block = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
   }
 
  private:
@@ -151,23 +155,47 @@ void ScanAhead::run(Reader& reader) {
   for (;;) {
     std::size_t p = 0;
     std::shared_ptr<Channel> channel;
-    {
-      std::unique_lock lock(mutex_);
-      more_parts_.wait(lock, [&] {
-        while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
-        return stopping_ || next_ >= parts_.size() ||
-               next_ <= std::max(replaying_, frontier_) + ahead_;
-      });
-      if (stopping_ || next_ >= parts_.size()) return;
-      p = next_++;
-      parts_[p].taken = Part::Taken::ByItsScan;
-      channel = std::make_shared<Channel>();
-      channels_[p] = channel;
+    try {
+      {
+        std::unique_lock lock(mutex_);
+        more_parts_.wait(lock, [&] {
+          while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
+          return stopping_ || next_ >= parts_.size() ||
+                 next_ <= std::max(replaying_, frontier_) + ahead_;
+        });
+        if (stopping_ || next_ >= parts_.size()) return;
+        // Made before the part is taken, which then always has one.
+        channel = std::make_shared<Channel>();
+        p = next_++;
+        parts_[p].taken = Part::Taken::ByItsScan;
+        channels_[p] = channel;
+      }
+      // Pass 1 may be waiting for the channel.
+      channel_made_.notify_one();
+      scan(p, channel, reader);
+    } catch (...) {
+      // Memory ran out around the scan, which catches the rest: no thread ends the
+      // program, and pass 1 hears of it as of the scan's own errors.
+      fail(channel.get(), std::current_exception());
+      if (channel == nullptr) return;
     }
-    // Pass 1 may be waiting for the channel.
-    channel_made_.notify_one();
-    scan(p, channel, reader);
   }
+}
+
+void ScanAhead::fail(Channel* channel, const std::exception_ptr& error) {
+  {
+    const std::lock_guard lock(mutex_);
+    if (channel == nullptr) {
+      if (failure_ == nullptr) failure_ = error;
+    } else if (!channel->done) {
+      if (channel->error == nullptr) channel->error = error;
+      channel->open_failed = !channel->started;
+      channel->started = true;
+      channel->done = true;
+      channel->ready.notify_all();
+    }
+  }
+  channel_made_.notify_all();
 }
 
 void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
@@ -336,7 +364,8 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   const std::size_t p = first_part_[k];
   std::unique_lock lock(mutex_);
   set_replaying(p, lock);
-  channel_made_.wait(lock, [&] { return channels_[p] != nullptr; });
+  channel_made_.wait(lock, [&] { return channels_[p] != nullptr || failure_ != nullptr; });
+  if (channels_[p] == nullptr) std::rethrow_exception(failure_);
   Channel& channel = *channels_[p];
   channel.reader_waits = true;
   channel.ready.wait(lock, [&] { return channel.started; });

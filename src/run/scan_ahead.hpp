@@ -91,6 +91,8 @@ class ScanAhead {
   // Under the lock, after a block was taken from part p's scan.
   void wake_next_waiting_scan(std::size_t p);
   void set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock);
+  // Ends `channel`, or pass 1's wait for a channel when there is none, with `error`.
+  void fail(Channel* channel, const std::exception_ptr& error);
 
   const std::vector<DocumentLine>& documents_;
   const BookResources& book_;
@@ -114,6 +116,9 @@ class ScanAhead {
   std::size_t ahead_;
   std::size_t frontier_ = 0;
   bool stopping_ = false;
+  // What a scan's thread could not hand to a channel (no memory for one): pass 1 ends
+  // with it where it waits for that channel.
+  std::exception_ptr failure_;
   std::size_t held_ = 0;                                 // full blocks in all channels
   std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused
   std::vector<std::jthread> pool_;                       // last: the threads go first

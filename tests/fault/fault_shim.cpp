@@ -1,5 +1,6 @@
 // A preloaded library that counts the program's open, read, write, close, fstat and
-// stat calls and makes one of them fail, for the fault-injection test.
+// stat calls and makes one of them fail, for the fault-injection test; and the same for
+// the allocations made on threads (see KELVIDOR_FAULT_NEW below).
 //
 // KELVIDOR_FAULT_LOG   file that gets one line per counted call: the call's number, its
 //                      name, the file's name ("-" for standard output, "=" for standard
@@ -17,6 +18,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -180,3 +183,64 @@ int stat(const char* path, struct stat* status) {
 }
 
 }  // extern "C"
+
+// KELVIDOR_FAULT_NEW "N": the N-th allocation by operator new on a thread other than
+// the main one throws std::bad_alloc ("0" only counts them); at the end of the run
+// the log gets the line "allocations on threads: COUNT". The allocations go to malloc,
+// and are freed by the operator delete below or the library's, which call free.
+namespace {
+
+struct Allocations {
+  bool ready = false;
+  bool counting = false;
+  long fail_at = 0;
+  std::atomic<long> count{0};
+};
+
+Allocations allocations;
+
+void start_allocations() {
+  if (allocations.ready) return;
+  allocations.ready = true;
+  if (const char* at = std::getenv("KELVIDOR_FAULT_NEW")) {
+    allocations.counting = true;
+    allocations.fail_at = std::strtol(at, nullptr, 10);
+  }
+}
+
+void* allocate(std::size_t size) {
+  start_allocations();
+  if (allocations.counting && ::syscall(SYS_gettid) != ::getpid() &&
+      ++allocations.count == allocations.fail_at) {
+    throw std::bad_alloc();
+  }
+  void* memory = std::malloc(size == 0 ? 1 : size);
+  if (memory == nullptr) throw std::bad_alloc();
+  return memory;
+}
+
+// Written when the program ends, in whatever way it ends normally.
+struct Report {
+  Report(const Report&) = delete;
+  Report& operator=(const Report&) = delete;
+  Report() = default;
+  ~Report() {
+    start();
+    if (!allocations.counting || shim.log < 0) return;
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "allocations on threads: %ld\n",
+                                     allocations.count.load());
+    if (length > 0) (void)real<WriteFn>("write")(shim.log, line, static_cast<size_t>(length));
+  }
+};
+
+Report report;
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete[](void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, std::size_t /*size*/) noexcept { std::free(memory); }
+void operator delete[](void* memory, std::size_t /*size*/) noexcept { std::free(memory); }

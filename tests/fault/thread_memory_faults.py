@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Makes allocations on the run's threads fail, one at a time, and checks every outcome.
+
+usage: thread_memory_faults.py KELVIDOR KELVIDOR_CFG FAULT_SHIM SETTINGS.toml
+
+The book: a large document with forward references (its copy is made in parts, and it
+is scanned ahead in parts), and two small ones, run on 16 threads, so that the copies,
+the parts of a copy and the scans ahead all run on threads of their own. A first run
+counts the allocations made on threads other than the main one (the preloaded
+FAULT_SHIM does). Then, for allocations spread over that count, a run in a fresh copy
+of the book has that allocation throw std::bad_alloc, and:
+
+- it ends by itself (no signal, no wait for ever) with status 1 and the last line
+  "Insufficient memory for program execution", or, when the threads of that run made
+  fewer allocations, with status 0 and the files of the first run;
+- nothing is written on standard error, and no input changed.
+
+Which allocation is the N-th one differs from run to run, as the threads interleave;
+every outcome must be one of the above all the same.
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+INSUFFICIENT = b"\nInsufficient memory for program execution\n"
+INPUTS = ["BOOK.CTL", "VRX.CFG", "BIG.DOC", "CH2.DOC", "CH3.DOC"]
+# The first allocations one by one, then spread over the rest.
+FIRST = 40
+SPREAD = 40
+
+
+def make_book(folder, kelvidor_cfg, settings):
+    subprocess.run([kelvidor_cfg, "compile", settings, "-o", os.path.join(folder, "VRX.CFG")],
+                   check=True)
+    # 2.4 MB: more than two parts of 1 MiB.
+    chapter = b"..#2 Part\r\nSee ..?last.\r\n" + b"A line of plain text to fill the part.\r\n" * 30
+    files = {
+        "BOOK.CTL": b"BIG.DOC\nCH2.DOC\nCH3.DOC\n",
+        "BIG.DOC": b"..#1 Big\r\n" + chapter * 2000,
+        "CH2.DOC": b"..#1 Second\r\n..#2Mid Middle\r\n",
+        "CH3.DOC": b"..#1Last Third, after ..?mid.\r\n",
+    }
+    for name, data in files.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+
+def snapshot(folder):
+    result = {}
+    for name in sorted(os.listdir(folder)):
+        with open(os.path.join(folder, name), "rb") as f:
+            result[name] = f.read()
+    return result
+
+
+def run(kelvidor, shim, folder, log, fail_at):
+    env = dict(os.environ, LD_PRELOAD=shim, KELVIDOR_FAULT_LOG=log,
+               KELVIDOR_FAULT_NEW=str(fail_at))
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
+    result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O", "16/J"], cwd=folder, env=env,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=120)
+    count = None
+    with open(log, encoding="utf-8") as f:
+        for line in f.read().splitlines():
+            if line.startswith("allocations on threads: "):
+                count = int(line.split(": ")[1])
+    return result, count
+
+
+def main():
+    if len(sys.argv) != 5:
+        print(__doc__)
+        return 2
+    kelvidor, kelvidor_cfg, shim, settings = (os.path.abspath(a) for a in sys.argv[1:])
+    scratch = tempfile.mkdtemp(prefix="kelvidor-memory-faults-")
+    failures = []
+    try:
+        book = os.path.join(scratch, "book")
+        os.mkdir(book)
+        make_book(book, kelvidor_cfg, settings)
+        before = snapshot(book)
+        log = os.path.join(scratch, "allocations.log")
+
+        reference = os.path.join(scratch, "reference")
+        shutil.copytree(book, reference)
+        clean, total = run(kelvidor, shim, reference, log, 0)
+        if clean.returncode != 0 or clean.stderr or not total:
+            print("the run without faults failed, or made no allocation on a thread: "
+                  "%d %r %r %r" % (clean.returncode, clean.stdout[-200:], clean.stderr, total))
+            return 1
+        expected = snapshot(reference)
+        ats = sorted(set(list(range(1, min(FIRST, total) + 1)) +
+                         [FIRST + (total - FIRST) * i // SPREAD for i in range(1, SPREAD + 1)
+                          if total > FIRST]))
+        refused = 0
+        for at in ats:
+            work = os.path.join(scratch, "run-%d" % at)
+            shutil.copytree(book, work)
+            try:
+                result, _ = run(kelvidor, shim, work, log, at)
+            except subprocess.TimeoutExpired:
+                failures.append("allocation %d: the run did not end" % at)
+                continue
+            after = snapshot(work)
+            problems = []
+            if result.returncode == 1:
+                refused += 1
+                if not result.stdout.endswith(INSUFFICIENT):
+                    problems.append("output ends %r" % result.stdout[-80:])
+            elif result.returncode == 0:
+                if after != expected:
+                    problems.append("a complete run left other files")
+            else:
+                problems.append("exit status %d" % result.returncode)
+            if result.stderr:
+                problems.append("standard error %r" % result.stderr[-200:])
+            for name in INPUTS:
+                if after.get(name) != before[name]:
+                    problems.append("input %s changed" % name)
+            if problems:
+                failures.append("allocation %d: %s" % (at, "; ".join(problems)))
+            shutil.rmtree(work)
+        print("%d allocations on threads in a run; %d runs with one failing, %d refused" % (
+            total, len(ats), refused))
+        if refused == 0:
+            failures.append("no failed allocation ended a run")
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+    for failure in failures:
+        print(failure)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
