@@ -26,7 +26,9 @@ int main(int argc, char** argv) {
   console.release();
   // The files are complete, but what the console should have shown is not.
   if (console.lost()) {
-    (void)kelvidor::write_to_descriptor(2, kelvidor::messages::kConsoleLost);
+    if (console.error_stream_open()) {
+      (void)kelvidor::write_to_descriptor(2, kelvidor::messages::kConsoleLost);
+    }
     status = 1;
   }
   return status;

@@ -17,6 +17,7 @@ void Console::print(std::string_view text) {
   // I5: the threads beside pass 1 print to consoles of their own, which pass 1 shows in
   // the order of the control file.
   KELVIDOR_ASSERT(I5, descriptor_ < 0 || std::this_thread::get_id() == owner_);
+  if (silent_) return;
   if (descriptor_ < 0 || held_) {
     captured_.append(text);
     return;
@@ -35,6 +36,44 @@ void Console::hold_if_file() {
     held_ = true;
     file_.emplace(status.st_dev, status.st_ino);
   }
+}
+
+std::optional<std::pair<dev_t, ino_t>> Console::error_file() {
+  struct stat status {};
+  if (::fstat(2, &status) != 0) {
+    error_open_ = false;
+    return std::nullopt;
+  }
+  if (!S_ISREG(status.st_mode)) return std::nullopt;
+  return std::pair<dev_t, ino_t>{status.st_dev, status.st_ino};
+}
+
+void Console::close_error_stream(bool console_too) {
+  error_open_ = false;
+  if (!console_too) return;
+  silent_ = true;
+  held_ = false;
+  file_.reset();
+  captured_.clear();
+}
+
+std::optional<std::pair<dev_t, ino_t>> regular_file_of(int descriptor) {
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  return std::pair<dev_t, ino_t>{status.st_dev, status.st_ino};
+}
+
+const std::string* stream_file_among(int descriptor, std::span<const std::string> names) {
+  const auto stream = regular_file_of(descriptor);
+  if (!stream) return nullptr;
+  for (const std::string& name : names) {
+    struct stat found {};
+    if (::stat(name.c_str(), &found) == 0 &&
+        std::pair<dev_t, ino_t>{found.st_dev, found.st_ino} == *stream) {
+      return &name;
+    }
+  }
+  return nullptr;
 }
 
 void Console::release() {

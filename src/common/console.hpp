@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -30,9 +31,19 @@ class Console {
   void hold_if_file();
   // The device and inode of a console held back by hold_if_file().
   const std::optional<std::pair<dev_t, ino_t>>& file() const { return file_; }
+  // Looks at standard error as well: its device and inode when it is a regular file,
+  // which may be one the run must not write either. One that cannot be looked at is
+  // not written at all.
+  std::optional<std::pair<dev_t, ino_t>> error_file();
   void release();
   // Drops what was held back and sends everything from now on to standard error.
   void divert_to_error();
+  // Standard error is a file the run must not write: nothing goes there any more, the
+  // last word on a lost console included. With `console_too` the console is such a
+  // file as well, and shows nothing either.
+  void close_error_stream(bool console_too);
+  // False once close_error_stream() was called.
+  bool error_stream_open() const { return error_open_; }
   // True once a write to the console failed.
   bool lost() const { return lost_; }
 
@@ -42,6 +53,8 @@ class Console {
   std::thread::id owner_ = std::this_thread::get_id();
   bool lost_ = false;
   bool held_ = false;
+  bool error_open_ = true;
+  bool silent_ = false;
   std::optional<std::pair<dev_t, ino_t>> file_;
   std::string captured_;  // also what is held back
 };
@@ -52,5 +65,13 @@ class Console {
 // ignored, so that a closed pipe is a failed write the program handles rather than
 // its end.
 void prepare_standard_descriptors();
+
+// The device and inode of the open descriptor when it is a regular file, else none (a
+// terminal, a pipe, a device, or a descriptor that cannot be looked at).
+std::optional<std::pair<dev_t, ino_t>> regular_file_of(int descriptor);
+
+// The first of `names` that is the regular file open as `descriptor` (by device and
+// inode, links followed), or none: a standard stream that would write into it.
+const std::string* stream_file_among(int descriptor, std::span<const std::string> names);
 
 }  // namespace kelvidor

@@ -29,6 +29,10 @@ inline constexpr const char* kConsoleIsInput =
     "kelvidor: standard output would overwrite input file %s\n";
 inline constexpr const char* kConsoleIsOutput =
     "kelvidor: standard output would be written twice, as the console and as %s (%s)\n";
+inline constexpr const char* kErrorStreamIsInput =
+    "kelvidor: standard error would overwrite input file %s\n";
+inline constexpr const char* kErrorStreamIsOutput =
+    "kelvidor: standard error would be written twice, as the error stream and as %s (%s)\n";
 
 // Configuration
 inline constexpr const char* kUnableToOpenConfigFile = "\nUnable to open configuration file %s\n";

@@ -213,9 +213,13 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
   return true;
 }
 
-std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
+std::optional<std::string> console_clash(int descriptor, const std::pair<dev_t, ino_t>& console,
                                          const Options& options,
                                          const std::vector<DocumentLine>& documents) {
+  const char* const is_input =
+      descriptor == 2 ? messages::kErrorStreamIsInput : messages::kConsoleIsInput;
+  const char* const is_output =
+      descriptor == 2 ? messages::kErrorStreamIsOutput : messages::kConsoleIsOutput;
   // Only a file that exists can be the console; the checks after this one report the
   // rest with their own messages.
   const auto is_console = [&](const std::string& name) {
@@ -224,16 +228,16 @@ std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
            std::pair<dev_t, ino_t>{found.st_dev, found.st_ino} == console;
   };
   for (const std::string* input : {&options.control_file, &options.config_file}) {
-    if (is_console(*input)) return format_message(messages::kConsoleIsInput, input->c_str());
+    if (is_console(*input)) return format_message(is_input, input->c_str());
   }
   for (const DocumentLine& document : documents) {
     if (is_console(document.input_name)) {
-      return format_message(messages::kConsoleIsInput, document.input_name.c_str());
+      return format_message(is_input, document.input_name.c_str());
     }
   }
   for (const Output& output : run_outputs(options, documents)) {
     if (is_console(output.name)) {
-      return format_message(messages::kConsoleIsOutput, role_of(output).c_str(), output.name.c_str());
+      return format_message(is_output, role_of(output).c_str(), output.name.c_str());
     }
   }
   return std::nullopt;

@@ -27,10 +27,11 @@ namespace kelvidor {
 // device or pipe, which would show or pass on the bytes in the order they come).
 bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
 
-// The message for a console that is the regular file `console` (device and inode)
-// and a file the run reads or writes (kelvidor BOOK.CTL >> CH1.DOC), to be shown on
-// standard error; none when the console is no such file.
-std::optional<std::string> console_clash(const std::pair<dev_t, ino_t>& console,
+// The message for a standard stream (`descriptor` 1 for output, 2 for error) that is
+// the regular file `stream` (device and inode) and a file the run reads or writes
+// (kelvidor BOOK.CTL >> CH1.DOC, 2>>VRX.CFG), to be shown on the other stream; none
+// when the stream is no such file.
+std::optional<std::string> console_clash(int descriptor, const std::pair<dev_t, ino_t>& stream,
                                          const Options& options,
                                          const std::vector<DocumentLine>& documents);
 

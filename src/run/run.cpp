@@ -39,11 +39,19 @@ int run(int argc, const char* const* argv, Console& console) {
   // that cannot succeed leaves every file as it was.
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
-  if (const auto& file = console.file()) {
-    if (const std::optional<std::string> clash = console_clash(*file, options, documents)) {
-      console.divert_to_error();
+  // A standard stream that is such a file is refused on the other one, or with no
+  // word when both are.
+  std::optional<std::string> output_clash;
+  if (const auto& file = console.file()) output_clash = console_clash(1, *file, options, documents);
+  if (const auto file = console.error_file()) {
+    if (const std::optional<std::string> clash = console_clash(2, *file, options, documents)) {
+      console.close_error_stream(output_clash.has_value());
       throw FatalError(*clash);
     }
+  }
+  if (output_clash) {
+    console.divert_to_error();
+    throw FatalError(*output_clash);
   }
   const bool plain_copies = check_run_files(options, documents);
   console.release();

@@ -13,6 +13,8 @@ that count, a run in a fresh copy of the book has its k-th call fail with EIO, a
 - the message names the file of the failed call: the last line of standard output
   holds its name, or, when standard output itself failed, standard error holds the one
   line that says the console output was lost;
+  (a look at standard error that fails is no failure of the run, which then writes
+  nothing there: it ends as the first run did);
 - no input changed, and no file that the run had not opened for writing before the
   fault differs from what it was (nothing the run did not get to is touched).
 
@@ -114,6 +116,17 @@ def main():
             failed = [c for c in calls if c[0].startswith("!")]
             what = " ".join(failed[0][1:3]) if failed else "(no call %d)" % k
             problems = []
+            if failed and failed[0][2] == "=":
+                # Standard error that cannot be looked at is not written; the run goes on.
+                if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
+                    problems.append("status %d, %r %r" % (
+                        result.returncode, result.stdout[-80:], result.stderr))
+                elif snapshot(work) != expected:
+                    problems.append("the files differ from those of a run without faults")
+                if problems:
+                    failures.append("call %d (%s): %s" % (k, what, "; ".join(problems)))
+                shutil.rmtree(work)
+                continue
             if not failed:
                 problems.append("the run made fewer than %d calls" % k)
             if result.returncode != 1:

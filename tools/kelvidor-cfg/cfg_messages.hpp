@@ -15,6 +15,10 @@ inline constexpr const char* kOutputIsInput =
     "kelvidor-cfg: output file %s would overwrite input file %s\n";
 inline constexpr const char* kStandardOutputIsInput =
     "kelvidor-cfg: standard output would overwrite input file %s\n";
+inline constexpr const char* kStandardErrorIsInput =
+    "kelvidor-cfg: standard error would overwrite input file %s\n";
+inline constexpr const char* kStandardErrorIsOutput =
+    "kelvidor-cfg: standard error would overwrite output file %s\n";
 inline constexpr const char* kAlreadyExists =
     "kelvidor-cfg: %s already exists; use --force to replace it\n";
 inline constexpr const char* kUnknownCommand =

@@ -34,6 +34,9 @@ int refuse(const std::string& message) {
 }
 
 int run_init(const std::string& file, bool force) {
+  const std::vector<std::string> outputs =
+      file.empty() ? std::vector<std::string>{} : std::vector<std::string>{file};
+  if (cfg::refuse_standard_stream_clash({}, outputs, file.empty())) return kBadInput;
   const std::string text = cfg::init_settings();
   if (file.empty()) return cfg::write_standard_output(text) ? kOk : kBadInput;
   if (!force && std::filesystem::exists(file)) {
@@ -44,6 +47,7 @@ int run_init(const std::string& file, bool force) {
 
 int run_compile(const std::string& settings, const std::string& output) {
   // Before anything is read or written: the settings must survive a failed run.
+  if (cfg::refuse_standard_stream_clash({settings}, {output}, false)) return kBadInput;
   if (std::string reason = cfg::same_file_reason(output, settings); !reason.empty()) {
     return refuse(reason);
   }
@@ -62,9 +66,7 @@ int run_compile(const std::string& settings, const std::string& output) {
 }
 
 int run_dump(const std::string& file) {
-  if (std::string reason = cfg::same_as_standard_output(file); !reason.empty()) {
-    return refuse(reason);
-  }
+  if (cfg::refuse_standard_stream_clash({file}, {}, true)) return kBadInput;
   std::string text;
   try {
     // The same open, read and signature checks as the program, with its messages.
@@ -81,6 +83,7 @@ int run_dump(const std::string& file) {
 }
 
 int run_check(const std::string& file) {
+  if (cfg::refuse_standard_stream_clash({file}, {}, true)) return kBadInput;
   ConfigBlock config;
   try {
     config = load_configuration(file);

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cfg_messages.hpp"
+#include "common/console.hpp"
 #include "common/fatal_error.hpp"
 #include "common/file.hpp"
 #include "common/format.hpp"
@@ -80,14 +81,27 @@ std::string same_file_reason(const std::string& output, const std::string& input
   return "";
 }
 
-std::string same_as_standard_output(const std::string& input) {
-  struct stat out_stat {};
-  struct stat in_stat {};
-  if (::fstat(1, &out_stat) == 0 && S_ISREG(out_stat.st_mode) &&
-      ::stat(input.c_str(), &in_stat) == 0 && same_inode(out_stat, in_stat)) {
-    return format_message(messages::kStandardOutputIsInput, input.c_str());
+bool refuse_standard_stream_clash(const std::vector<std::string>& inputs,
+                                  const std::vector<std::string>& outputs, bool writes_output) {
+  const std::string* const error_input = stream_file_among(2, inputs);
+  const std::string* const error_output = stream_file_among(2, outputs);
+  const bool output_clash =
+      stream_file_among(1, inputs) != nullptr || stream_file_among(1, outputs) != nullptr;
+  if (error_input != nullptr || error_output != nullptr) {
+    if (!output_clash) {
+      (void)write_to_descriptor(
+          1, error_input != nullptr
+                 ? format_message(messages::kStandardErrorIsInput, error_input->c_str())
+                 : format_message(messages::kStandardErrorIsOutput, error_output->c_str()));
+    }
+    return true;
   }
-  return "";
+  if (const std::string* input = stream_file_among(1, inputs); writes_output && input != nullptr) {
+    (void)std::fputs(format_message(messages::kStandardOutputIsInput, input->c_str()).c_str(),
+                     stderr);
+    return true;
+  }
+  return false;
 }
 
 }  // namespace kelvidor::cfg

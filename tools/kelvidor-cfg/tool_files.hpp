@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelvidor::cfg {
 
@@ -28,7 +29,12 @@ bool write_standard_output(std::string_view bytes);
 // by device and inode, so also through a link), or "" when they are different files.
 std::string same_file_reason(const std::string& output, const std::string& input);
 
-// The same when the output is standard output.
-std::string same_as_standard_output(const std::string& input);
+// Refuses, before anything is read or written, a standard stream that is one of the
+// command's files: standard error that is one of `inputs` or `outputs`, with the
+// message on standard output unless that is one of them too (then with none), and,
+// when the command writes standard output (`writes_output`), a standard output that
+// is one of `inputs`, with the message on standard error. True when it refused.
+bool refuse_standard_stream_clash(const std::vector<std::string>& inputs,
+                                  const std::vector<std::string>& outputs, bool writes_output);
 
 }  // namespace kelvidor::cfg

@@ -372,6 +372,7 @@ CheckResult BookChecker::run() {
   CheckResult result;
   const bool configured = load_configuration();
   const std::vector<ListedDocument> documents = read_control_file();
+  for (const ListedDocument& document : documents) result.documents.push_back(document.name);
   if (configured) {
     check_output_names(documents);
     check_run_files(documents);

@@ -66,6 +66,8 @@ struct CheckResult {
   // by line and column, each with the severity the settings give its rule.
   std::vector<Diagnostic> diagnostics;
   Summary summary;
+  // The documents the control file lists, in its order.
+  std::vector<std::string> documents;
 };
 
 // Reads the book as kelvidor does (control file, configuration, every document with

@@ -143,6 +143,30 @@ bool fix_documents(const std::vector<Diagnostic>& diagnostics, const Settings& s
   return outcome.errors.empty();
 }
 
+// Refuses, before anything is written, a standard stream that is one of the book's
+// files (--format json >>CH1.DOC): standard error with the message on standard output
+// unless that is one of them too, standard output that takes a report with the
+// message on standard error. True when it refused.
+bool refuse_stream_clash(const Settings& settings, std::vector<std::string> files) {
+  files.push_back(settings.check.control_file);
+  files.push_back(settings.check.config_file);
+  const std::string* const error = kelvidor::stream_file_among(2, files);
+  const std::string* const output = kelvidor::stream_file_among(1, files);
+  if (error != nullptr) {
+    if (output == nullptr) {
+      (void)write_out(1, "kelvidor-check: standard error would overwrite input file " + *error +
+                             "\n");
+    }
+    return true;
+  }
+  if (output != nullptr && (settings.format != Format::Text || settings.summary)) {
+    (void)write_out(2,
+                    "kelvidor-check: standard output would overwrite input file " + *output + "\n");
+    return true;
+  }
+  return false;
+}
+
 // The whole run; main only adds the last word on an exception.
 int check_main(int argc, char** argv) {
   Settings settings;
@@ -235,6 +259,7 @@ int check_main(int argc, char** argv) {
   settings.check.errors_only = quiet;
 
   kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
+  if (refuse_stream_clash(settings, result.documents)) return kFound;
   bool failed = false;
   if (settings.fix) {
     failed = !fix_documents(result.diagnostics, settings);
