@@ -1,7 +1,10 @@
 #include "run/file_checks.hpp"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,6 +38,42 @@ Found look_up(const std::string& name, const char* message) {
     throw FatalError(format_message(message, name.c_str()));
   }
   return {true, status.st_mode, {status.st_dev, status.st_ino}};
+}
+
+// Whether `name` lies in a file system of the kernel's own (/proc, /sys), whose
+// entries stand for processes and devices: /proc/self/fd/0 is the run's standard
+// input, not a file of the book, and no file can be made there.
+bool in_kernel_file_system(const char* name) {
+  struct statfs found {};
+  return ::statfs(name, &found) == 0 &&
+         (found.f_type == PROC_SUPER_MAGIC || found.f_type == SYSFS_MAGIC);
+}
+
+// Whether `name`, or a link on the way to what it names, lies in such a file system:
+// /dev/stdin and /proc/self/fd/0 name a descriptor of the run, whatever it is open on.
+bool through_kernel_file_system(const std::string& name) {
+  namespace fs = std::filesystem;
+  fs::path path(name);
+  for (int links = 0; links < 40; ++links) {
+    const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+    if (in_kernel_file_system(folder.c_str())) return true;
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return false;
+    std::error_code error;
+    const fs::path target = fs::read_symlink(path, error);
+    if (error) return false;
+    path = target.is_absolute() ? target : path.parent_path() / target;
+  }
+  return false;
+}
+
+// Whether a new file can be made in `folder`: it may be written (which a privileged
+// user may always), and its file system takes new files.
+bool can_create_in(const char* folder) {
+  struct statvfs found {};
+  return ::faccessat(AT_FDCWD, folder, W_OK | X_OK, AT_EACCESS) == 0 &&
+         !in_kernel_file_system(folder) &&
+         !(::statvfs(folder, &found) == 0 && (found.f_flag & ST_RDONLY) != 0);
 }
 
 // Names that differ only in "." and ".." parts or doubled slashes name one file.
@@ -71,7 +110,7 @@ std::optional<NewFile> place_of(const std::string& name) {
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
   return NewFile{{{status.st_dev, status.st_ino}, path.filename().string()},
-                 ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0};
+                 can_create_in(folder.c_str())};
 }
 
 struct Output {
@@ -180,7 +219,7 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (!found_documents[i].exists) {
       throw FatalError(format_message(messages::kUnableToOpenInputFile, name));
     }
-    if (!S_ISREG(found_documents[i].mode)) {
+    if (!S_ISREG(found_documents[i].mode) || through_kernel_file_system(documents[i].input_name)) {
       throw FatalError(format_message(messages::kInputNotRegular, name));
     }
     // Found now, rather than after the listings were begun.

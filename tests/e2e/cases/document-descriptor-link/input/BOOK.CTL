@@ -1,0 +1,2 @@
+CH1.DOC
+/dev/stdin

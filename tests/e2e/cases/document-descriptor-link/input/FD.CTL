@@ -1,0 +1,2 @@
+CH1.DOC
+/proc/self/fd/0
