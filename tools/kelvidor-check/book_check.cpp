@@ -283,7 +283,7 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   state_.input_file_name = line.name;
   state_.output_file_name = output_file_name(line.name);
 
-  const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8};
+  const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8, options_.text};
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
   DocumentStreams streams(state_);
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
@@ -338,7 +338,8 @@ void BookChecker::check_names() {
     }
     Definition& defined = tally_.definitions[first->second];
     defined.referenced = true;
-    if (upper(reference.written) != upper(defined.written)) {
+    if (upper(reference.written) != upper(defined.written) &&
+        upper(reference.written) != reference.key) {
       Found* found = findings_.add_at(
           reference.site, make_diagnostic(rules::kNameCollision, {},
                                           "name " + in_quotes(reference.written) + " is cut to " +

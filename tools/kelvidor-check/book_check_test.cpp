@@ -63,5 +63,32 @@ TEST_F(BookCheckTest, UnwantedWarningsAndNotesAreNotKeptButStillCounted) {
   EXPECT_EQ(errors_only.summary.headings[0], 2u);
 }
 
+// A level numbered in roman passes 99 once per run up to 100, where kelvidor changes
+// to decimal; a decimal level never does.
+TEST_F(BookCheckTest, ARomanLevelNumberPassing99IsFoundWhereItDoes) {
+  ConfigBlock config = default_config();
+  config.level_styles[1].style = NumberStyle::LowerRoman;
+  const ConfigBytes bytes = encode_config_block(config);
+  write("VRX.CFG", std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  std::string text = "..#1 Chapter\n";
+  for (int i = 0; i < 101; ++i) text += "..#2 S\n";
+  text += "..#1 Again\n..#2 S\n";
+  write("BOOK.CTL", path("CH1.DOC") + "\n");
+  write("CH1.DOC", text);
+  const CheckResult result = check_book(options_);
+  EXPECT_EQ(findings(result), (std::vector<std::string>{"101:1 number-too-large"}));
+}
+
+// A reference written as the symbol itself, the first ten characters of a longer
+// name, is what kelvidor resolves; one that differs after the tenth is a collision.
+TEST_F(BookCheckTest, AReferenceAsTheTenCharacterFormResolves) {
+  write("BOOK.CTL", path("CH1.DOC") + "\n");
+  write("CH1.DOC",
+        "..?introducti ..?INTRODUCTIX\n..#1introduction Long\n..?Introducti ..?introductiy\n");
+  options_.rules.apply_option("no-long-name");
+  const CheckResult result = check_book(options_);
+  EXPECT_EQ(findings(result), (std::vector<std::string>{"1:18 name-collision", "3:18 name-collision"}));
+}
+
 }  // namespace
 }  // namespace kelvidor::check

@@ -1,5 +1,6 @@
 #include "document_observer.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -25,6 +26,11 @@ constexpr std::int16_t kLargest = std::numeric_limits<std::int16_t>::max();
 std::string hex_byte(unsigned char b) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   return std::string("0x") + kHex[b >> 4] + kHex[b & 0x0F];
+}
+
+bool is_name_character(unsigned char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+         c == '_';
 }
 
 // How a decision character reads in a message.
@@ -110,10 +116,22 @@ void DocumentObserver::observe_page(std::uint64_t offset) {
   tally_.page_increments += increments;
   if (static_cast<int>(tally_.last_page) + increments > kLargest && !tally_.page_wrapped) {
     tally_.page_wrapped = true;
-    warn(rules::kNumberWrap, offset, 1, "the page number passes 32767 and wraps to -32768");
+    // At the form feed that passes 32767: the how-many-th since the last look it takes.
+    const auto needed = static_cast<std::uint64_t>(kLargest - tally_.last_page) + 1;
+    std::uint64_t at = offset;
+    std::uint64_t seen = 0;
+    const std::uint64_t end = std::min<std::uint64_t>(offset, bytes_.size());
+    for (std::uint64_t i = last_look_; i < end; ++i) {
+      if (decision(static_cast<std::size_t>(i)) == kFormFeed && ++seen == needed) {
+        at = i;
+        break;
+      }
+    }
+    warn(rules::kNumberWrap, at, 1, "the page number passes 32767 and wraps to -32768");
   }
   if (page >= 0) tally_.page_wrapped = false;
   tally_.last_page = page;
+  last_look_ = offset;
 }
 
 void DocumentObserver::expect_name(std::uint64_t offset, bool reference) {
@@ -126,14 +144,6 @@ void DocumentObserver::expect_name(std::uint64_t offset, bool reference) {
 void DocumentObserver::settle_name() {
   if (!name_pending_) return;
   name_pending_ = false;
-  const auto decision = [this](std::size_t at) {
-    const unsigned char b = bytes_[at];
-    return run_.utf8 ? b : static_cast<unsigned char>(b & 0x7F);
-  };
-  const auto is_name_character = [](unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '_';
-  };
   std::size_t end = static_cast<std::size_t>(name_start_);
   while (end < bytes_.size() && is_name_character(decision(end))) ++end;
   if (end == name_start_) {
@@ -159,21 +169,87 @@ void DocumentObserver::settle_name() {
        written);
 }
 
+void DocumentObserver::open_entry(unsigned char kind, std::uint64_t last) {
+  entry_ = OpenEntry{marker_start_, last + 1 - marker_start_, kind};
+}
+
+void DocumentObserver::report_merged(std::uint64_t end_offset) {
+  // An entry that runs over a line end: the byte before that line end was taken as
+  // text, not as the end of the line.
+  const auto end = static_cast<std::size_t>(std::min<std::uint64_t>(end_offset, bytes_.size()));
+  for (auto at = static_cast<std::size_t>(entry_->start + entry_->length); at < end; ++at) {
+    const unsigned char c = decision(at);
+    if (c != kLineFeed && c != kCarriageReturn) continue;
+    const unsigned char before = decision(at - 1);
+    const bool lead_in = before == run_.config.lead_in_1 || before == run_.config.lead_in_2;
+    Found* found = warn(
+        rules::kMergedEntry, entry_->start, entry_->length,
+        std::string("the entry of this ") + (entry_->kind == '#' ? "heading" : "caption") +
+            " takes in the lines after it: " + character_name(c) + " at " + kSiteMark +
+            " comes after " +
+            (lead_in ? "a lead-in character, and such a line end is text"
+                     : "a name, whose end is written as text") +
+            "; TEXT/E (--text here) ends the entry there");
+    if (found != nullptr) found->message_site = Site{document_, at, 1};
+    return;
+  }
+}
+
+void DocumentObserver::entry_lost(std::uint64_t offset, const std::string& why,
+                                  bool text_rule_keeps) {
+  if (!entry_) return;
+  report_merged(offset);
+  const char* listing = entry_->kind == '#'   ? "the table of contents"
+                        : entry_->kind == 'F' ? "the list of figures"
+                                              : "the list of tables";
+  Found* found = warn(
+      rules::kLostEntry, entry_->start, entry_->length,
+      std::string("the entry of this ") + (entry_->kind == '#' ? "heading" : "caption") +
+          " is lost from " + listing + ", while the copy shows the line: " + why + " at " +
+          kSiteMark + " ends it" +
+          (text_rule_keeps ? "; TEXT/E (--text here) keeps the entry" : "; TEXT/E does not change this"));
+  if (found != nullptr) found->message_site = Site{document_, offset, 1};
+  entry_.reset();
+}
+
 void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
   settle_name();
   const std::uint64_t marked = marker_start_ + static_cast<std::uint64_t>(held);
+  const ConfigBlock& config = run_.config;
+  const int lead_in_length = 1 + (config.lead_in_2 != 0 ? 1 : 0) +
+                             (config.lead_in_2 != 0 && config.lead_in_3 != 0 ? 1 : 0);
+  const bool at_end = offset >= bytes_.size();
+  if (held == lead_in_length + 1 && marked <= bytes_.size()) {
+    const unsigned char command = decision(static_cast<std::size_t>(marked - 1));
+    if (command == '#' || command == '*') {
+      // The heading command itself ended the line's entry, under either rule.
+      entry_lost(marker_start_, "the heading marker", false);
+      warn(rules::kHeadingAsText, marker_start_, offset + (at_end ? 0 : 1) - marker_start_,
+           std::string("no heading: '") + static_cast<char>(command) + "' is followed by " +
+               (at_end ? std::string("the end of the document")
+                       : character_name(decision(static_cast<std::size_t>(offset)))) +
+               ", not a level digit 1 to 9, and the marker stays in the copy as text");
+      return;
+    }
+  }
+  if (run_.text) return;  // the lead-in characters and blanks go back as they were
+  if (!at_end) {
+    entry_lost(offset,
+               character_name(decision(static_cast<std::size_t>(offset))) +
+                   " after lead-in characters, which starts no marker,",
+               true);
+  }
   if (offset <= marked) return;
   const std::uint64_t blanks = offset - marked;
   Found* found = warn(
       rules::kLostBlank, marker_start_, offset - marker_start_,
       blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
-                    "command follows"
+                    "command follows; TEXT/E (--text here) keeps it"
                   : "the " + std::to_string(blanks) +
                         " blanks after these lead-in characters are lost from the copy: no "
-                        "command follows");
+                        "command follows; TEXT/E (--text here) keeps them");
   // A reference with no name and the lead-in again write the lead-in as text, and the
   // blanks after it stay.
-  const ConfigBlock& config = run_.config;
   std::string lead_in(1, static_cast<char>(config.lead_in_1));
   if (config.lead_in_2 != 0) {
     lead_in += static_cast<char>(config.lead_in_2);
@@ -189,8 +265,14 @@ void DocumentObserver::command(std::uint64_t offset, unsigned char c) {
   check_marker_bytes(marker_start_, offset, MarkerPart::Command);
   observe_page(marker_start_);
   if (c != '@') expect_name(offset, c == '?' || c == 'P');
+  entry_lost(marker_start_,
+             c == 'F' || c == 'T' ? "a second marker"
+             : c == '@'           ? "the '@' marker"
+                                  : "a reference marker",
+             false);
   const ConfigBlock& config = run_.config;
   if (c == 'F' || c == 'T') {
+    open_entry(c, offset);
     const bool figure = c == 'F';
     ++(figure ? tally_.summary.figures : tally_.summary.tables);
     const CaptionNumbers& numbers =
@@ -209,6 +291,8 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
   check_marker_bytes(marker_start_, offset, MarkerPart::LevelDigit);
   observe_page(marker_start_);
   expect_name(offset, false);
+  entry_lost(marker_start_, "a second marker", false);
+  open_entry('#', offset);
   const auto index = static_cast<std::size_t>(level - 1);
   ++tally_.summary.headings[index];
   const Counters& counters = run_.numbering.level_counters;
@@ -223,6 +307,15 @@ void DocumentObserver::heading(std::uint64_t offset, int level) {
     warn(rules::kLevelSkip, marker_start_, offset + 1 - marker_start_,
          "level-" + std::to_string(level) + " heading skips level" +
              (skipped_count == 1 ? " " : "s ") + skipped + ": its number shows a 0 there");
+  }
+  const NumberStyle style = run_.config.level_styles[index].style;
+  if (counters[index] == 99 && style != NumberStyle::Decimal) {
+    warn(rules::kNumberTooLarge, marker_start_, offset + 1 - marker_start_,
+         "the level-" + std::to_string(level) + " number passes 99, which " +
+             (style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman ? "roman"
+                                                                                  : "alphabetic") +
+             " numbers do not go beyond: kelvidor writes it in decimal and prints \"Level "
+             "number 100 too large\"");
   }
   if (counters[index] == kLargest) {
     warn(rules::kNumberWrap, marker_start_, offset + 1 - marker_start_,
@@ -239,6 +332,21 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
   std::string written;
   for (std::uint64_t at = name_start_; at < offset; ++at) {
     written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
+  }
+  if (offset < bytes_.size() && std::strlen(name) == kNameLimit) {
+    const unsigned char next = decision(static_cast<std::size_t>(offset));
+    if (next == '-' || next == '_') {
+      std::size_t end = static_cast<std::size_t>(offset);
+      while (end < bytes_.size() && is_name_character(decision(end))) ++end;
+      std::string rest;
+      for (std::size_t at = static_cast<std::size_t>(offset); at < end; ++at) {
+        rest += static_cast<char>(decision(at));
+      }
+      warn(rules::kCutName, name_start_, end - name_start_,
+           "name " + in_quotes(written + rest) + " ends at the " + character_name(next) +
+               " after its tenth character: " + in_quotes(rest) + " stays in the text",
+           written);
+    }
   }
   if (written.size() > kNameLimit) {
     warn(rules::kLongName, name_start_, offset - name_start_,
@@ -257,7 +365,9 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
     }
     Definition& defined = tally_.definitions[first->second];
     defined.referenced = true;
-    if (upper(written) != upper(defined.written)) {
+    // Written as the symbol itself (the first ten characters of a longer name), it is
+    // what kelvidor resolves: no collision.
+    if (upper(written) != upper(defined.written) && upper(written) != name) {
       Found* found = findings_.add_at(
           site, make_diagnostic(rules::kNameCollision, {},
                                 "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
@@ -302,6 +412,10 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
 
 void DocumentObserver::line_closed(std::uint64_t offset) {
   settle_name();
+  if (entry_) {
+    report_merged(offset);
+    entry_.reset();
+  }
   // The listing entry of the line carries the page.
   observe_page(offset);
   if (run_.utf8) return;

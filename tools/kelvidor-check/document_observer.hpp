@@ -64,6 +64,7 @@ struct ObservedRun {
   const Numbering& numbering;
   const SymbolTable& symbols;
   bool utf8;  // the scan rule of UTF-8/E
+  bool text;  // TEXT/E: what starts no marker is text, and a line end always ends its line
 };
 
 // Listens to the scanner over one document and turns what it hears into findings.
@@ -100,6 +101,22 @@ class DocumentObserver final : public ScanObserver {
   // a reference has none, or when a form feed or the end of the document dropped it.
   void expect_name(std::uint64_t offset, bool reference);
   void settle_name();
+  // The heading or caption marker whose line is being captured, from its first byte
+  // to its level digit or command character.
+  struct OpenEntry {
+    std::uint64_t start = 0;
+    std::uint64_t length = 0;
+    unsigned char kind = '#';  // '#' for a heading, 'F' or 'T' for a caption
+  };
+  void open_entry(unsigned char kind, std::uint64_t last);
+  // A finding when the open entry runs over a line end before `end`.
+  void report_merged(std::uint64_t end);
+  // The open entry is lost, because of the byte at `offset`.
+  void entry_lost(std::uint64_t offset, const std::string& why, bool text_rule_keeps);
+  // The name's decision character at `at`.
+  unsigned char decision(std::size_t at) const {
+    return run_.utf8 ? bytes_[at] : static_cast<unsigned char>(bytes_[at] & 0x7F);
+  }
 
   const ObservedRun& run_;
   Findings& findings_;
@@ -111,6 +128,10 @@ class DocumentObserver final : public ScanObserver {
   bool name_pending_ = false;
   bool name_is_reference_ = false;
   std::uint64_t name_marker_ = 0;
+  std::optional<OpenEntry> entry_;
+  // Where the page number was last looked at in this document, and whether it was in
+  // this document at all, to find the form feed that makes it wrap.
+  std::uint64_t last_look_ = 0;
 };
 
 }  // namespace kelvidor::check

@@ -205,6 +205,9 @@ int check_main(int argc, char** argv) {
                "also note each forward reference (each reason a document is read twice)");
   app.add_flag("--utf-8", settings.check.utf8,
                "bytes 0x80 to 0xFF are text, as under kelvidor's UTF-8/E");
+  app.add_flag("--text", settings.check.text,
+               "what starts no marker is text and every line end ends its line, as under "
+               "kelvidor's TEXT/E");
   app.add_flag("--summary", settings.summary,
                "count documents, headings per level, figures, tables, symbols, references, "
                "forward references and pages");

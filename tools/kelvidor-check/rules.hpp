@@ -52,6 +52,17 @@ enum class Control : std::uint8_t { Free, Fixed };
   X(Utf8Byte, "utf8-byte", Warning, Free,                                                        \
     "a byte of a UTF-8 character that counts as a marker or line-end character by its low "      \
     "seven bits")                                                                                \
+  X(LostEntry, "lost-entry", Warning, Free,                                                      \
+    "a heading or caption whose entry a later marker, reference or stray lead-in removes from "  \
+    "its listing")                                                                               \
+  X(MergedEntry, "merged-entry", Warning, Free,                                                  \
+    "a heading or caption whose entry takes in the lines after it")                              \
+  X(HeadingAsText, "heading-as-text", Warning, Free,                                             \
+    "a heading marker with no level digit 1 to 9, left in the copy as text")                     \
+  X(CutName, "cut-name", Warning, Free,                                                          \
+    "a '-' or '_' after ten characters of a name, which ends the name and stays in the text")    \
+  X(NumberTooLarge, "number-too-large", Warning, Free,                                           \
+    "a roman or alphabetic level number above 99, which kelvidor writes in decimal")            \
   X(LevelSkip, "level-skip", Warning, Free, "a heading that skips a level; its number shows a 0") \
   X(NumberWrap, "number-wrap", Warning, Free,                                                    \
     "a heading counter, page, figure or table number passing 32767; it wraps")                   \

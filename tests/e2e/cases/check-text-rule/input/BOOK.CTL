@@ -1,0 +1,2 @@
+CH1.DOC
+CH2.DOC
