@@ -310,12 +310,15 @@ class Editing(unittest.TestCase):
             ({"range": rng(1, 0, 0), "text": "..?nothing "}, ["undefined-symbol 1:3"]),
             # Changed into a name that is.
             ({"range": rng(1, 3, 10), "text": "wind"}, []),
+            # Two changes in one message, the second at a place the first has moved.
+            ([{"range": rng(1, 0, 0), "text": "..?one\n"}, {"range": rng(2, 0, 0), "text": "..?two "}],
+             ["undefined-symbol 1:3", "undefined-symbol 2:3"]),
             # The whole text at once: the chapter heading's name defined twice.
             ({"text": "..#1logging X\n..#2logging Y\n"}, ["duplicate-symbol 1:4"]),
         ]
         for version, (change, expected) in enumerate(changes, start=2):
             client.notify("textDocument/didChange", {"textDocument": {"uri": uri, "version": version},
-                                                     "contentChanges": [change]})
+                                                     "contentChanges": change if isinstance(change, list) else [change]})
             params = client.diagnostics(uri)
             self.assertEqual(params["version"], version)
             self.assertEqual(["%s %d:%d" % (d["code"], d["range"]["start"]["line"],
@@ -324,6 +327,22 @@ class Editing(unittest.TestCase):
         client.request("shutdown", None)
         client.notify("exit", None)
         self.assertEqual(client.wait(), 0)
+
+    def test_numbers_follow_an_edit_into_the_documents_after_it(self):
+        client, _ = start(self.book)
+        outline = lambda name: [s["name"] for s in client.request(
+            "textDocument/documentSymbol", {"textDocument": {"uri": self.book.uri(name)}})["result"]]
+        open_document(client, self.book, "CH1.DOC")
+        self.assertEqual(outline("CH2.DOC"), ["II. Sensors"])
+        client.notify("textDocument/didChange", {"textDocument": {"uri": self.book.uri("CH1.DOC"), "version": 2},
+                                                 "contentChanges": [{"range": rng(0, 0, 0), "text": "..#1new New\n"}]})
+        self.assertEqual(outline("CH2.DOC"), ["III. Sensors"])
+        self.assertEqual(outline("CH3.DOC"), ["IV. Logging and reporting"])
+        # Taken out again, the documents after it are numbered as before.
+        client.notify("textDocument/didChange", {"textDocument": {"uri": self.book.uri("CH1.DOC"), "version": 3},
+                                                 "contentChanges": [{"range": rng(0, 0, 1, 0), "text": ""}]})
+        self.assertEqual(outline("CH3.DOC"), ["III. Logging and reporting"])
+        client.finish()
 
     def test_positions_in_utf8_and_utf16(self):
         # Before the reference: e-acute (2 bytes, 1 unit) and a G clef (4 bytes, 2 units).

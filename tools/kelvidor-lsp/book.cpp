@@ -18,7 +18,7 @@ std::optional<std::size_t> BookScan::document_of(const std::string& path) const 
 const Target* BookScan::definition(const std::string& key) const {
   const auto found = definitions.find(key);
   if (found == definitions.end()) return nullptr;
-  return &documents[found->second.document].targets[found->second.target];
+  return &documents[found->second.document]->targets[found->second.target];
 }
 
 std::string Book::path_of(const std::string& name) const {
@@ -27,13 +27,15 @@ std::string Book::path_of(const std::string& name) const {
   return path.lexically_normal().string();
 }
 
-void Book::hold(const std::string& path, std::string text) { texts_[path] = std::move(text); }
+void Book::hold(const std::string& path, std::string text) {
+  texts_[path] = {std::move(text), next_version_++};
+}
 
 void Book::release(const std::string& path) { texts_.erase(path); }
 
 const std::string* Book::held(const std::string& path) const {
   const auto found = texts_.find(path);
-  return found == texts_.end() ? nullptr : &found->second;
+  return found == texts_.end() ? nullptr : &found->second.text;
 }
 
 BookScan Book::scan() {
@@ -101,12 +103,20 @@ std::optional<std::span<const unsigned char>> Book::mapped(const std::string& pa
     file.inode = status.st_ino;
     file.size = status.st_size;
     file.modified = status.st_mtim;
+    file.version = next_version_++;
   }
   if (!file.file.ok()) {
     mapped_.erase(path);
     return std::nullopt;
   }
   return file.file.bytes();
+}
+
+std::uint64_t Book::version_of(const std::string& path) {
+  if (const auto found = texts_.find(path); found != texts_.end()) return found->second.version;
+  const std::lock_guard<std::mutex> hold(mapped_lock_);
+  const auto found = mapped_.find(path);
+  return found == mapped_.end() ? 0 : found->second.version;
 }
 
 ScanObserver* Book::scan_observer(std::size_t index, const RunState& state,
@@ -118,23 +128,45 @@ ScanObserver* Book::scan_observer(std::size_t index, const RunState& state,
     scan.names.resize(index + 1);
     scan.paths.resize(index + 1);
   }
+  if (indexed_.size() <= index) indexed_.resize(index + 1);
   scan.names[index] = state.input_file_name;
-  scan.paths[index] = path_of(state.input_file_name);
-  observer_.emplace(scan.documents[index], state, scanner, bytes, settings_.text);
+  const std::string path = path_of(state.input_file_name);
+  scan.paths[index] = path;
+  Indexed& last = indexed_[index];
+  const std::uint64_t version = version_of(path);
+  if (last.index && version != 0 && last.path == path && last.version == version &&
+      last.start == state.numbering) {
+    // The scan goes on for the checker, but finds what it found last time.
+    scan.documents[index] = last.index;
+    return nullptr;
+  }
+  indexing_ = std::make_shared<DocumentIndex>();
+  scan.documents[index] = indexing_;
+  last = {path, version, state.numbering, indexing_};
+  observer_.emplace(*indexing_, state, scanner, bytes, settings_.text);
   return &*observer_;
 }
 
 void Book::document_scanned(std::size_t /*index*/, const RunState& /*state*/) {
   if (observer_) observer_->finish();
   observer_.reset();
+  indexing_.reset();
 }
 
 void Book::book_scanned(const SymbolTable& /*symbols*/, const ConfigBlock& config) {
   BookScan& scan = *scan_;
   scan.configured = true;
   scan.config = config;
+  // A document that could not be read has no index, and none is kept for it.
   for (std::size_t d = 0; d < scan.documents.size(); ++d) {
-    const std::vector<Target>& targets = scan.documents[d].targets;
+    if (!scan.documents[d]) {
+      scan.documents[d] = std::make_shared<const DocumentIndex>();
+      if (d < indexed_.size()) indexed_[d] = {};
+    }
+  }
+  indexed_.resize(scan.documents.size());
+  for (std::size_t d = 0; d < scan.documents.size(); ++d) {
+    const std::vector<Target>& targets = scan.documents[d]->targets;
     for (std::size_t t = 0; t < targets.size(); ++t) {
       if (!targets[t].key.empty()) scan.definitions.try_emplace(targets[t].key, TargetAt{d, t});
     }

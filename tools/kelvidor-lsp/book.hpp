@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -44,7 +46,8 @@ struct TargetAt {
 struct BookScan {
   std::vector<std::string> names;  // documents as the control file lists them ...
   std::vector<std::string> paths;  // ... and as absolute paths; "" for one never scanned
-  std::vector<DocumentIndex> documents;
+  // Shared with the checks after it while the document and its numbering stay.
+  std::vector<std::shared_ptr<const DocumentIndex>> documents;
   std::vector<check::Diagnostic> diagnostics;
   // Why the checker's settings could not be read (the defaults hold then), or empty.
   std::string settings_error;
@@ -69,6 +72,10 @@ class Book final : public check::CheckListener {
   // The absolute, normal form of a name taken from the book's folder.
   std::string path_of(const std::string& name) const;
 
+  // Every file may have changed: the control file, the configuration or a document
+  // the editor does not hold. What the scans of the documents found is found again.
+  void files_changed() { indexed_.clear(); }
+
   // The editor's text of a file (by absolute path), or none again.
   void hold(const std::string& path, std::string text);
   void release(const std::string& path);
@@ -88,6 +95,7 @@ class Book final : public check::CheckListener {
   // A file of the book as it was mapped, and what tells that it has changed since.
   struct MappedFile {
     check::BookFile file;
+    std::uint64_t version = 0;
     dev_t device = 0;
     ino_t inode = 0;
     off_t size = 0;
@@ -97,13 +105,32 @@ class Book final : public check::CheckListener {
   // file has changed: most of a book stays as it is between two checks.
   std::optional<std::span<const unsigned char>> mapped(const std::string& path);
 
+  // Which bytes a document had: every text held and every file mapped gets a version
+  // of its own, so that the same bytes are known without comparing them.
+  std::uint64_t version_of(const std::string& path);
+  // A document as the last check indexed it: with the same bytes and the same
+  // numbering at its start, a scan finds the same in it again.
+  struct Indexed {
+    std::string path;
+    std::uint64_t version = 0;
+    Numbering start;
+    std::shared_ptr<const DocumentIndex> index;
+  };
+
   BookSettings settings_;
-  std::unordered_map<std::string, std::string> texts_;  // by absolute path
+  struct HeldText {
+    std::string text;
+    std::uint64_t version = 0;
+  };
+  std::unordered_map<std::string, HeldText> texts_;  // by absolute path
+  std::uint64_t next_version_ = 1;
+  std::vector<Indexed> indexed_;  // by document index, of the last check
   std::mutex mapped_lock_;  // guards mapped_, which the checker's threads read
   std::unordered_map<std::string, MappedFile> mapped_;  // by absolute path
   // Of the check under way.
   BookScan* scan_ = nullptr;
   std::optional<IndexObserver> observer_;
+  std::shared_ptr<DocumentIndex> indexing_;  // what observer_ fills
 };
 
 }  // namespace kelvidor::lsp

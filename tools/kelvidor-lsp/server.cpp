@@ -196,6 +196,7 @@ void Server::notification(const std::string& method, const json& params) {
   } else if (method == "textDocument/didSave" || method == "workspace/didChangeWatchedFiles") {
     // The files as they are now, the control file and the configuration among them.
     files_.clear();
+    book_->files_changed();
     stale_ = true;
   }
 }
@@ -281,16 +282,23 @@ void Server::did_change(const json& params) {
   if (found == open_.end()) return;
   OpenDocument& document = found->second;
   std::string text = document.text->text;
+  // The lines of the text before the first change are known; after it they are
+  // counted again for each change that follows.
+  std::optional<TextLines> changed_lines;
+  const TextLines* lines = &document.text->lines;
   for (const json& change : field(params, "contentChanges")) {
     if (!change.contains("range")) {
       text = field(change, "text").get<std::string>();
+      lines = nullptr;
       continue;
     }
-    const TextLines lines(text);
-    const std::size_t from = lines.offset(position_param(field(change["range"], "start")), encoding_);
+    if (lines == nullptr) lines = &changed_lines.emplace(text);
+    const std::size_t from =
+        lines->offset(position_param(field(change["range"], "start")), encoding_);
     const std::size_t to =
-        std::max(from, lines.offset(position_param(field(change["range"], "end")), encoding_));
+        std::max(from, lines->offset(position_param(field(change["range"], "end")), encoding_));
     text.replace(from, to - from, field(change, "text").get<std::string>());
+    lines = nullptr;
   }
   if (params["textDocument"].contains("version")) {
     document.version = params["textDocument"]["version"].get<std::int64_t>();
@@ -417,7 +425,7 @@ Server::Place Server::place(const json& params) {
 }
 
 std::optional<std::string> Server::key_at(const Place& at) const {
-  const DocumentIndex& index = scan_.documents[at.document];
+  const DocumentIndex& index = *scan_.documents[at.document];
   for (const Reference& reference : index.references) {
     if (!reference.key.empty() && at.offset >= reference.marker && at.offset <= reference.name_end) {
       return reference.key;
@@ -437,7 +445,7 @@ json Server::definition(const json& params) {
   if (!key) return nullptr;
   const auto found = scan_.definitions.find(*key);
   if (found == scan_.definitions.end()) return nullptr;
-  const Target& target = scan_.documents[found->second.document].targets[found->second.target];
+  const Target& target = scan_.documents[found->second.document]->targets[found->second.target];
   return location(found->second.document, target.name_start, target.name_end);
 }
 
@@ -449,11 +457,11 @@ json Server::references(const json& params) {
   const bool declaration = params.contains("context") && params["context"].value("includeDeclaration", false);
   for (std::size_t d = 0; d < scan_.documents.size(); ++d) {
     if (declaration) {
-      for (const Target& target : scan_.documents[d].targets) {
+      for (const Target& target : scan_.documents[d]->targets) {
         if (target.key == *key) locations.push_back(location(d, target.name_start, target.name_end));
       }
     }
-    for (const Reference& reference : scan_.documents[d].references) {
+    for (const Reference& reference : scan_.documents[d]->references) {
       if (reference.key == *key) locations.push_back(location(d, reference.name_start, reference.name_end));
     }
   }
@@ -463,14 +471,14 @@ json Server::references(const json& params) {
 json Server::completion(const json& params) {
   const Place at = place(params);
   const Reference* open = nullptr;
-  for (const Reference& reference : scan_.documents[at.document].references) {
+  for (const Reference& reference : scan_.documents[at.document]->references) {
     if (at.offset >= reference.name_start && at.offset <= reference.name_end) open = &reference;
   }
   json items = json::array();
   if (open == nullptr) return {{"isIncomplete", false}, {"items", items}};
   const json replaced = range(scan_.paths[at.document], open->name_start, open->name_end);
   for (std::size_t d = 0; d < scan_.documents.size(); ++d) {
-    const std::vector<Target>& targets = scan_.documents[d].targets;
+    const std::vector<Target>& targets = scan_.documents[d]->targets;
     for (std::size_t t = 0; t < targets.size(); ++t) {
       const Target& target = targets[t];
       if (target.key.empty()) continue;
@@ -492,7 +500,7 @@ json Server::completion(const json& params) {
 
 json Server::hover(const json& params) {
   const Place at = place(params);
-  const DocumentIndex& index = scan_.documents[at.document];
+  const DocumentIndex& index = *scan_.documents[at.document];
   for (const Reference& reference : index.references) {
     if (at.offset < reference.marker || at.offset > reference.name_end) continue;
     std::string text;
@@ -538,7 +546,7 @@ json Server::hover(const json& params) {
 
 json Server::prepare_rename(const json& params) {
   const Place at = place(params);
-  const DocumentIndex& index = scan_.documents[at.document];
+  const DocumentIndex& index = *scan_.documents[at.document];
   for (const Reference& reference : index.references) {
     if (!reference.key.empty() && at.offset >= reference.marker && at.offset <= reference.name_end) {
       return {{"range", range(scan_.paths[at.document], reference.name_start, reference.name_end)},
@@ -581,7 +589,8 @@ json Server::rename(const json& params) {
                              kind_name(*other) + " " + check::in_quotes(other->written) +
                              " already: two symbols would be one"};
     }
-    for (const DocumentIndex& index : scan_.documents) {
+    for (const auto& indexed : scan_.documents) {
+      const DocumentIndex& index = *indexed;
       for (const Reference& reference : index.references) {
         if (reference.key == new_key) {
           throw RequestError{errors::kRequestFailed,
@@ -608,10 +617,10 @@ json Server::rename(const json& params) {
     changes[uri_of_path(path)].push_back({{"range", range(path, from, to)}, {"newText", wanted}});
   };
   for (std::size_t d = 0; d < scan_.documents.size(); ++d) {
-    for (const Target& target : scan_.documents[d].targets) {
+    for (const Target& target : scan_.documents[d]->targets) {
       if (target.key == *key) edit(d, target.name_start, target.name_end);
     }
-    for (const Reference& reference : scan_.documents[d].references) {
+    for (const Reference& reference : scan_.documents[d]->references) {
       if (reference.key == *key) edit(d, reference.name_start, reference.name_end);
     }
   }
@@ -634,7 +643,7 @@ json Server::document_symbols(const json& params) {
     while (end > offset && (text->text[end - 1] == '\n' || text->text[end - 1] == '\r')) --end;
     return end;
   };
-  for (const Target& target : scan_.documents[d].targets) {
+  for (const Target& target : scan_.documents[d]->targets) {
     json symbol = {{"name", outline_name(target, scan_.config)},
                    {"kind", target.level != 0 ? 15 : 26},
                    {"range", range(scan_.paths[d], target.marker, line_end(target.marker))},
@@ -655,7 +664,7 @@ json Server::workspace_symbols(const json& params) {
   json symbols = json::array();
   if (!scan_.configured) return symbols;
   for (std::size_t d = 0; d < scan_.documents.size(); ++d) {
-    for (const Target& target : scan_.documents[d].targets) {
+    for (const Target& target : scan_.documents[d]->targets) {
       const std::string name = outline_name(target, scan_.config);
       if (!query.empty() && upper(name).find(query) == std::string::npos &&
           upper(target.written).find(query) == std::string::npos) {
