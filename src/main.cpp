@@ -1,5 +1,6 @@
 #include <exception>
 #include <new>
+#include <string>
 
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
@@ -11,10 +12,12 @@ int main(int argc, char** argv) {
   kelvidor::prepare_standard_descriptors();
   kelvidor::Console console;
   int status = 1;
+  std::string hint;
   try {
     status = kelvidor::run(argc, argv, console);
   } catch (const kelvidor::FatalError& error) {
     console.print(error.what());
+    hint = error.hint();
   } catch (const std::bad_alloc&) {
     // An endless control file (/dev/zero) or a book larger than memory.
     console.print(kelvidor::messages::kInsufficientMemory);
@@ -24,6 +27,12 @@ int main(int argc, char** argv) {
   }
   // A run that ended before its checks still shows what it held back.
   console.release();
+  // After the message it belongs to, on standard error, so standard output stays as it
+  // was; only to a terminal or a pipe: a file there may be one the run reads, and the
+  // checks that would say so may not have come yet.
+  if (!hint.empty() && !console.error_file() && console.error_stream_open()) {
+    (void)kelvidor::write_to_descriptor(2, hint);
+  }
   // The files are complete, but what the console should have shown is not.
   if (console.lost()) {
     if (console.error_stream_open()) {

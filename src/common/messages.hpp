@@ -70,4 +70,27 @@ inline constexpr const char* kNoRoomForSymbol = "\nNo room for symbol %s in file
 inline constexpr const char* kUndefinedSymbol = "\nUndefined symbol %s in file %s\n";
 inline constexpr const char* kUnableToOpenSymbolFile = "\nUnable to open output symbol file %s\n";
 
+// Hints, on standard error after the message above them: what to do about it. Those
+// of the command line are followed by its usage lines (run/help.hpp).
+inline constexpr const char* kHintMoreHelp = "Run 'kelvidor --help' for more information.\n";
+inline constexpr const char* kHintSecondControlFile =
+    "hint: '%s' would be a second control file: an option is written VALUE/LETTER, one "
+    "letter after the slash, such as SYMBOLS.LST/O\n";
+inline constexpr const char* kHintEmptyArgument = "hint: an empty argument names no control file\n";
+inline constexpr const char* kHintNoOptionLetter = "hint: '%s' has no option letter after its slash\n";
+inline constexpr const char* kHintUnknownOption =
+    "hint: '%s': /%c is no option; the options are /C, /O, /E, /J and /S\n";
+inline constexpr const char* kHintSixthSOption =
+    "hint: '%s' is a sixth VALUE/S, and five are the most that are taken\n";
+inline constexpr const char* kHintEValue = "hint: '%s': the values of /E are UTF-8 and TEXT\n";
+inline constexpr const char* kHintJValue =
+    "hint: '%s': the value of /J is a whole number of 1 or more\n";
+inline constexpr const char* kHintNoControlFile = "hint: no control file is named\n";
+inline constexpr const char* kHintCompileSettings =
+    "hint: compile the settings first: kelvidor-cfg compile %s -o %s\n";
+inline constexpr const char* kHintNamesFromCurrentFolder =
+    "hint: names in the control file are taken from the current folder, and %s is "
+    "beside the control file: run kelvidor in %s, or write the names with their "
+    "folder\n";
+
 }  // namespace kelvidor::messages

@@ -6,12 +6,20 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "run/help.hpp"
 
 namespace kelvidor {
 
 namespace {
 
-[[noreturn]] void invalid_command_line() { throw FatalError(messages::kInvalidCommandLine); }
+// The message, with a hint that says what was not understood (made from `hint` and
+// the argument) and the usage lines.
+[[noreturn]] void invalid_command_line(const std::string& hint) {
+  throw FatalError(messages::kInvalidCommandLine, hint + kUsageLines);
+}
+[[noreturn]] void invalid_command_line(const char* hint, const char* argument) {
+  invalid_command_line(format_message(hint, argument));
+}
 
 constexpr std::size_t kMaxSOptions = 5;
 
@@ -27,11 +35,13 @@ bool names(const std::string& value, std::string_view name) {
 }
 
 // The value of option J: a count of threads, 1 or more, in decimal digits only.
-unsigned thread_count(const std::string& value) {
+unsigned thread_count(const std::string& value, const char* argument) {
   unsigned count = 0;
   const char* end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, count);
-  if (value.empty() || error != std::errc() || stop != end || count == 0) invalid_command_line();
+  if (value.empty() || error != std::errc() || stop != end || count == 0) {
+    invalid_command_line(messages::kHintJValue, argument);
+  }
   return count;
 }
 
@@ -39,7 +49,11 @@ unsigned thread_count(const std::string& value) {
 
 Options parse_command_line(int argc, const char* const* argv) {
   Options options;
-  if (argc < 2) invalid_command_line();
+  // Nothing asked for: the usage, and where to read more.
+  if (argc < 2) {
+    throw FatalError(messages::kInvalidCommandLine,
+                     std::string(kUsageLines) + messages::kHintMoreHelp);
+  }
 
   bool have_control_file = false;
   for (int i = 1; i < argc; ++i) {
@@ -50,13 +64,14 @@ Options parse_command_line(int argc, const char* const* argv) {
     if (slash != nullptr && slash[1] != '\0' && slash[2] != '\0') slash = nullptr;
     if (slash == nullptr) {
       // An empty argument names no file that could be opened.
-      if (have_control_file || argument[0] == '\0') invalid_command_line();
+      if (argument[0] == '\0') invalid_command_line(messages::kHintEmptyArgument);
+      if (have_control_file) invalid_command_line(messages::kHintSecondControlFile, argument);
       options.control_file = argument;
       have_control_file = true;
       continue;
     }
     // A slash at the very end has no option letter.
-    if (slash[1] == '\0') invalid_command_line();
+    if (slash[1] == '\0') invalid_command_line(messages::kHintNoOptionLetter, argument);
     std::string value(argument, slash);
     unsigned char letter = static_cast<unsigned char>(slash[1]);
     if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
@@ -68,7 +83,9 @@ Options parse_command_line(int argc, const char* const* argv) {
         options.symbol_listing = std::move(value);
         break;
       case 'S':
-        if (options.s_values.size() == kMaxSOptions) invalid_command_line();
+        if (options.s_values.size() == kMaxSOptions) {
+          invalid_command_line(messages::kHintSixthSOption, argument);
+        }
         options.s_values.push_back(std::move(value));
         break;
       case 'E':
@@ -77,18 +94,18 @@ Options parse_command_line(int argc, const char* const* argv) {
         } else if (names(value, "TEXT")) {
           options.text = true;
         } else {
-          invalid_command_line();
+          invalid_command_line(messages::kHintEValue, argument);
         }
         break;
       case 'J':
-        options.threads = thread_count(value);
+        options.threads = thread_count(value, argument);
         break;
       default:
-        invalid_command_line();
+        invalid_command_line(format_message(messages::kHintUnknownOption, argument, slash[1]));
     }
   }
   // Options alone name no control file, and the run cannot go on without one.
-  if (!have_control_file) invalid_command_line();
+  if (!have_control_file) invalid_command_line(messages::kHintNoControlFile);
   return options;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/fatal_error.hpp"
+#include "run/help.hpp"
 
 namespace kelvidor {
 namespace {
@@ -136,6 +137,32 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
     EXPECT_EQ(got->utf8, c.outcome->utf8);
     EXPECT_EQ(got->threads, c.outcome->threads);
     EXPECT_EQ(got->text, c.outcome->text);
+  }
+}
+
+// Each fault's hint names the argument that was not understood and why, above the
+// usage lines; the faults the argument table above leaves to the end-to-end cases
+// are here.
+TEST(CommandLine, HintNamesWhatWasNotUnderstood) {
+  const struct {
+    std::vector<std::string> args;
+    std::string hint;
+  } cases[] = {
+      {{"", "BOOK"}, "hint: an empty argument names no control file\n"},
+      {{"BOOK", "2x/J"}, "hint: '2x/J': the value of /J is a whole number of 1 or more\n"},
+      {{"BOOK", "0/j"}, "hint: '0/j': the value of /J is a whole number of 1 or more\n"},
+      {{"BOOK", "TEX/e"}, "hint: 'TEX/e': the values of /E are UTF-8 and TEXT\n"},
+      {{"BOOK", "A/B/"}, "hint: 'A/B/' has no option letter after its slash\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<const char*> argv{"kelvidor"};
+    for (const std::string& arg : c.args) argv.push_back(arg.c_str());
+    try {
+      parse_command_line(static_cast<int>(argv.size()), argv.data());
+      ADD_FAILURE() << c.hint;
+    } catch (const FatalError& fatal) {
+      EXPECT_EQ(fatal.hint(), c.hint + kUsageLines);
+    }
   }
 }
 

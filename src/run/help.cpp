@@ -8,10 +8,9 @@ namespace {
 
 constexpr const char* kVersionLine = "kelvidor " KELVIDOR_VERSION "\n";
 
-// Not a message of the run, so not in the list of messages: what --help prints.
-constexpr const char* kUsage =
-    "Usage: kelvidor CONTROL-FILE [CONFIG/C] [SYMBOLS/O] [UTF-8/E] [TEXT/E] [N/J]\n"
-    "                [VALUE/S ...]\n"
+// Not a message of the run, so not in the list of messages: what --help prints after
+// the usage lines.
+constexpr const char* kUsageRest =
     "       kelvidor --help | --version\n"
     "\n"
     "Numbers the headings, figures and tables of the documents that CONTROL-FILE\n"
@@ -44,7 +43,9 @@ constexpr const char* kUsage =
 std::optional<std::string> help_or_version(int argc, const char* const* argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
-    if (argument == "--help" || argument == "-h") return kUsage;
+    if (argument == "--help" || argument == "-h") {
+      return std::string(kUsageLines) + kUsageRest;
+    }
     if (argument == "--version" || argument == "-V") return kVersionLine;
   }
   return std::nullopt;

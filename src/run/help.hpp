@@ -5,6 +5,12 @@
 
 namespace kelvidor {
 
+// The lines that --help begins with, which a command line that is not understood also
+// shows on standard error.
+inline constexpr const char* kUsageLines =
+    "Usage: kelvidor CONTROL-FILE [CONFIG/C] [SYMBOLS/O] [UTF-8/E] [TEXT/E] [N/J]\n"
+    "                [VALUE/S ...]\n";
+
 // The usage text for --help or -h, or the version line for --version or -V, when one
 // of the arguments is exactly one of them (the first such argument decides); nothing
 // otherwise. So ./--help still names a control file.

@@ -14,6 +14,7 @@
 #include "run/control_file.hpp"
 #include "run/file_checks.hpp"
 #include "run/help.hpp"
+#include "run/hints.hpp"
 #include "run/run_driver.hpp"
 #include "symbols/symbol_listing.hpp"
 #include "symbols/symbol_table.hpp"
@@ -33,7 +34,14 @@ int run(int argc, const char* const* argv, Console& console) {
   RunState state(console);
   SymbolTable symbols = init_symbol_table(console);
   const Options options = parse_command_line(argc, argv);
-  const ConfigBlock config = load_configuration(options.config_file);
+  const ConfigBlock config = [&] {
+    try {
+      return load_configuration(options.config_file);
+    } catch (FatalError& error) {
+      add_settings_hint(error, options.config_file);
+      throw;
+    }
+  }();
 
   // Everything is read and checked before the first file is created, so that a run
   // that cannot succeed leaves every file as it was.
@@ -53,7 +61,14 @@ int run(int argc, const char* const* argv, Console& console) {
     console.divert_to_error();
     throw FatalError(*output_clash);
   }
-  const bool plain_copies = check_run_files(options, documents);
+  const bool plain_copies = [&] {
+    try {
+      return check_run_files(options, documents);
+    } catch (FatalError& error) {
+      add_document_hint(error, documents, options.control_file);
+      throw;
+    }
+  }();
   console.release();
 
   const unsigned threads = options.threads != 0 ? options.threads : usable_cores();

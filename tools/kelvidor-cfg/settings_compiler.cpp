@@ -9,6 +9,7 @@
 #include "config/config_fields.hpp"
 #include "key_depth.hpp"
 #include "settings_text.hpp"
+#include "suggest.hpp"
 
 namespace kelvidor::cfg {
 
@@ -228,17 +229,34 @@ class Compiler {
         known = known || (field.group == group_name && field.name == name.str());
       }
       if (!known) {
-        add_error(name.source(),
-                  "unknown key " + std::string(group_name) + "." + std::string(name.str()));
+        const std::string key = std::string(group_name) + "." + std::string(name.str());
+        add_error(name.source(), "unknown key " + key + nearest_key(key, name.str()));
       }
     }
+  }
+
+  // "; did you mean KEY?" for the known key an unknown one most likely meant: the same
+  // name in another table, else the nearest by a slip or two. "" when none is near.
+  static std::string nearest_key(std::string_view key, std::string_view name) {
+    std::vector<std::string> keys;
+    for (const ConfigField& field : kConfigFields) {
+      keys.push_back(std::string(field.group) + "." + std::string(field.name));
+      if (field.name == name) return "; did you mean " + keys.back() + "?";
+    }
+    const std::vector<std::string_view> candidates(keys.begin(), keys.end());
+    const std::optional<std::size_t> best = check::closest_name(key, candidates);
+    return best ? "; did you mean " + keys[*best] + "?" : std::string();
   }
 
   void check_keys_of_entry(const toml::table& table, const std::string& path,
                            std::initializer_list<std::string_view> allowed) {
     for (auto&& [name, node] : table) {
       if (std::find(allowed.begin(), allowed.end(), name.str()) == allowed.end()) {
-        add_error(name.source(), "unknown key " + std::string(name.str()) + " in " + path);
+        const std::vector<std::string_view> candidates(allowed.begin(), allowed.end());
+        const std::optional<std::size_t> best = check::closest_name(name.str(), candidates);
+        add_error(name.source(),
+                  "unknown key " + std::string(name.str()) + " in " + path +
+                      (best ? "; did you mean " + std::string(candidates[*best]) + "?" : ""));
       }
     }
   }

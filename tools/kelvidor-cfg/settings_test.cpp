@@ -304,7 +304,13 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
   const Case cases[] = {
       {"syntax", lead + "[toc\n", "s.toml:3:5: error: "},
       {"unknown key", lead + "lead_in_4 = \".\"\n",
-       "s.toml:3:1: error: unknown key markers.lead_in_4"},
+       "s.toml:3:1: error: unknown key markers.lead_in_4; did you mean markers.lead_in_1?"},
+      {"mistyped key", lead + "[toc]\ntoc_dept = 2\n",
+       "s.toml:4:1: error: unknown key toc.toc_dept; did you mean toc.toc_depth?"},
+      {"key in another table", lead + "[toc]\nfigure_label = \"Fig.\"\n",
+       "s.toml:4:1: error: unknown key toc.figure_label; did you mean figures.figure_label?"},
+      {"unknown key near none", lead + "[toc]\ncolour = 2\n",
+       "s.toml:4:1: error: unknown key toc.colour"},
       {"unknown table", lead + "[paper]\nsize = 1\n",
        "s.toml:3:2: error: unknown table [paper]; the tables are markers, attributes, levels, "
        "toc, figures, tables, pages and listings"},
@@ -313,6 +319,10 @@ TEST(KelvidorCfg, BadInputGivesPositionedErrorsAndNoBlock) {
       {"unknown key in an entry",
        lead + "[attributes]\nattribute_table = [{ code = \"B\", on = \"\" }]\n",
        "s.toml:4:34: error: unknown key on in attributes.attribute_table entry 1"},
+      {"mistyped key in an entry",
+       lead + "[attributes]\nattribute_table = [{ code = \"B\", on_sequense = \"\" }]\n",
+       "s.toml:4:34: error: unknown key on_sequense in attributes.attribute_table entry 1; "
+       "did you mean on_sequence?"},
       {"integer as text", lead + "[toc]\ntoc_depth = \"3\"\n",
        "s.toml:4:13: error: toc.toc_depth must be an integer, not a string"},
       {"switch as integer", lead + "[toc]\ntoc_indent = 1\n",
