@@ -430,6 +430,11 @@ void DocumentObserver::line_closed(std::uint64_t offset) {
 
 void DocumentObserver::finish(const LoadedDocument& document) {
   settle_name();
+  // A heading or caption line that the document's end closes.
+  if (entry_) {
+    report_merged(bytes_.size());
+    entry_.reset();
+  }
   observe_page(bytes_.size());
   if (!document.first_form_feed) return;
   std::string message =
