@@ -110,8 +110,7 @@ void MarkerScanner::finish_document(ScanState scan_state) {
       // "#" or "*" without its level digit is no heading: as with an invalid digit
       // the marker goes back as text and its line is no heading line.
       refuse_marker(streams_.input_offset());
-      write_held_bytes();
-      marker_.cancel_heading();
+      give_back_heading();
       break;
     case ScanState::ScanLeadIn1:
     case ScanState::ScanLeadIn2:
@@ -368,12 +367,14 @@ ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
   }
   // Every command character, the blank and the invalid ones included, ends what the
   // previous marker told the line.
+  const MarkerState::LineFlags flags_before = marker_.line_flags();
   marker_.clear_line_flags();
   switch (command) {
     case MarkerCommand::Blank:
       return ScanState::ScanCommand;
     case MarkerCommand::TocHeading:
     case MarkerCommand::Heading:
+      flags_before_heading_ = flags_before;
       hold(b);
       marker_.toc_heading = command == MarkerCommand::TocHeading;
       marker_.capturing = true;
@@ -446,15 +447,29 @@ void MarkerScanner::write_caption(bool figure) {
   capture_.clear();
 }
 
+void MarkerScanner::give_back_heading() {
+  if (text_rule_) {
+    // Under the text rule a heading marker without its level digit is only text: its
+    // line keeps what the marker before told it, and the held bytes join its capture.
+    marker_.restore_line_flags(flags_before_heading_);
+    write_held_bytes();
+    return;
+  }
+  write_held_bytes();
+  marker_.cancel_heading();
+}
+
 ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   if (c < '1' || c > '9') {
     // No heading after all: the marker goes back as text and its line is plain text.
     refuse_marker(offset());
-    write_held_bytes();
-    if (text_rule_ && is_line_end(c)) {
-      marker_.cancel_heading();
-      return end_line(c, b);
+    if (text_rule_) {
+      give_back_heading();
+      if (is_line_end(c)) return end_line(c, b);
+      put(b);
+      return ScanState::ScanText;
     }
+    write_held_bytes();
     put(b);
     marker_.cancel_heading();
     if (c == kFormFeed) count_page();

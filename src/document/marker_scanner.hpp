@@ -121,6 +121,8 @@ class MarkerScanner {
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
   void hold(unsigned char b);
+  // A heading command whose level digit never came: its bytes go back as text.
+  void give_back_heading();
   // A line end in any state, under the text rule as in plain text: the line ends, and
   // a form feed counts its page after the line's entry.
   ScanState end_line(unsigned char c, unsigned char b);
@@ -168,6 +170,9 @@ class MarkerScanner {
   // with it.
   unsigned char decision_mask_;
   bool text_rule_;
+  // What the line was told before the heading command now in ScanLevel, for the text
+  // rule to give back should no level digit follow.
+  MarkerState::LineFlags flags_before_heading_{};
   // The lead-in characters as decision characters compare with them: one of 0x80 or
   // above, which no decision character can match under either rule, is kNoCharacter;
   // 0 (not used) stays 0.

@@ -307,6 +307,7 @@ class Run:
         # MarkerState
         self.toc_heading = self.capturing = self.figure_caption = False
         self.table_caption = self.symbol_reference = self.number_reference = False
+        self.flags_before_heading = (False,) * 6
         self.heading_level = 0
         self.name = bytearray()
         self.capture = bytearray()
@@ -416,9 +417,12 @@ class Run:
                 state = self.handle_level_digit(c, byte)
             else:
                 state = self.handle_name_character(c, byte)
-        if state in (SCAN_LEAD_IN_1, SCAN_LEAD_IN_2, SCAN_COMMAND, SCAN_LEVEL):
+        if state == SCAN_LEVEL and self.text:
+            self.restore_flags(self.flags_before_heading)
             self.write_held()
-        if state == SCAN_LEVEL:
+        elif state in (SCAN_LEAD_IN_1, SCAN_LEAD_IN_2, SCAN_COMMAND, SCAN_LEVEL):
+            self.write_held()
+        if state == SCAN_LEVEL and not self.text:
             # A heading command with no level digit is text, as with a wrong digit.
             self.table_caption = self.figure_caption = self.toc_heading = False
             self.capturing = False
@@ -491,6 +495,14 @@ class Run:
             self.put(b)
         self.capture.clear()
 
+    def line_flags(self) -> tuple:
+        return (self.toc_heading, self.capturing, self.figure_caption, self.table_caption,
+                self.symbol_reference, self.number_reference)
+
+    def restore_flags(self, flags: tuple) -> None:
+        (self.toc_heading, self.capturing, self.figure_caption, self.table_caption,
+         self.symbol_reference, self.number_reference) = flags
+
     def clear_flags(self) -> None:
         self.toc_heading = self.capturing = self.figure_caption = False
         self.table_caption = self.symbol_reference = self.number_reference = False
@@ -502,10 +514,12 @@ class Run:
             return SCAN_COMMAND
         if self.text and c not in COMMANDS:
             return self.back_to_text(c, b)
+        flags_before = self.line_flags()
         self.clear_flags()
         if c == BLANK:
             return SCAN_COMMAND
         if c in (0x23, 0x2A):  # "#", "*"
+            self.flags_before_heading = flags_before
             self.held.append(b)
             self.toc_heading = c == 0x23
             self.capturing = True
@@ -581,10 +595,11 @@ class Run:
             self.name.clear()
             self.capture.clear()
             return SCAN_NAME
-        self.table_caption = self.figure_caption = self.toc_heading = False
         if self.text:
-            # Not a heading line: the line end that may follow writes no entry.
-            self.capturing = False
+            # Only text after all: the line keeps what it was told before the "#".
+            self.restore_flags(self.flags_before_heading)
+            return self.back_to_text(c, b)
+        self.table_caption = self.figure_caption = self.toc_heading = False
         state = self.back_to_text(c, b)
         self.capturing = False
         return state
