@@ -222,8 +222,9 @@ void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
   if (held == lead_in_length + 1 && marked <= bytes_.size()) {
     const unsigned char command = decision(static_cast<std::size_t>(marked - 1));
     if (command == '#' || command == '*') {
-      // The heading command itself ended the line's entry, under either rule.
-      entry_lost(marker_start_, "the heading marker", false);
+      // The heading command itself ends the line's entry; under the text rule it is
+      // only text, and the entry stays.
+      if (!run_.text) entry_lost(marker_start_, "the heading marker", true);
       warn(rules::kHeadingAsText, marker_start_, offset + (at_end ? 0 : 1) - marker_start_,
            std::string("no heading: '") + static_cast<char>(command) + "' is followed by " +
                (at_end ? std::string("the end of the document")
