@@ -52,7 +52,7 @@ def main(argv):
                 not lines[1].startswith(" KELVIDOR is a post-processor"):
             failures.append("Description is %r: a synopsis, then the long text" % description)
         depends = fields.get("Depends", "")
-        for library in ("libc6", "libstdc++6"):
+        for library in ("libc6", "libstdc++6", "libutf8proc2"):
             if not re.search(r"(^|, )%s \(>= [0-9]" % re.escape(library), depends):
                 failures.append("Depends %r lacks a versioned %s (dpkg-shlibdeps)" % (depends, library))
 
@@ -63,7 +63,7 @@ def main(argv):
         wanted = ["./usr/bin/" + p for p in programs]
         wanted += ["./usr/share/man/man%s/%s.gz" % (p[-1], p) for p in pages]
         wanted += ["./usr/share/doc/kelvidor/" + n for n in
-                   ("README.md", "authoring.md", "examples/book/BOOK.CTL",
+                   ("README.md", "copyright", "authoring.md", "examples/book/BOOK.CTL",
                     "examples/book/VRX.CFG", "examples/book/VRX.toml")]
         for path in wanted:
             if path not in paths:

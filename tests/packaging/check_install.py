@@ -5,7 +5,9 @@ usage: check_install.py BUILD_DIR SOURCE_DIR BUILT_KELVIDOR VERSION PROGRAM...
 
 Checks that `cmake --install` puts the programs, the manual pages, the guides and the
 example book with its settings into the GNU directories under /usr, and that the
-installed programs tell the project's version, and that the installed kelvidor, run
+installed programs tell the project's version, that the installed README's links
+reach installed files and the copyright file is in Debian's machine-readable format
+with the licence, and that the installed kelvidor, run
 on a copy of the installed example book, writes exactly what the built kelvidor
 writes for the book in the source tree.
 """
@@ -14,6 +16,7 @@ import filecmp
 import glob
 import gzip
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +38,40 @@ def book_outputs(kelvidor, folder):
         with open(os.path.join(folder, name), "rb") as f:
             outputs[name] = f.read()
     return result.returncode, result.stdout, outputs
+
+
+LINK = re.compile(r"\]\(([^()\s]+)\)")
+
+
+def documentation_problems(doc):
+    """What is wrong with the installed README's links and the copyright file."""
+    problems = []
+    readme = os.path.join(doc, "README.md")
+    if os.path.isfile(readme):
+        with open(readme, encoding="utf-8") as f:
+            text = f.read()
+        for target in LINK.findall(text):
+            path = target.split("#")[0]
+            if not path or re.match(r"[a-z]+:", path):
+                continue
+            if not os.path.exists(os.path.join(doc, path)):
+                problems.append("the installed README links to %s, which is not installed" % target)
+    copyright_file = os.path.join(doc, "copyright")
+    if not os.path.isfile(copyright_file):
+        return problems + ["not installed: /usr/share/doc/kelvidor/copyright"]
+    with open(copyright_file, encoding="utf-8") as f:
+        paragraphs = f.read().split("\n\n")
+    fields = [dict(re.findall(r"^([A-Za-z-]+): (.*)$", p, re.M)) for p in paragraphs]
+    if fields[0].get("Format") != \
+            "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/":
+        problems.append("the copyright file is not in the machine-readable format: %r" % fields[0])
+    files = [f for f in fields if "Files" in f]
+    if not files or files[0].get("License") != "MIT" or not files[0].get("Copyright"):
+        problems.append("the copyright file names no copyright and licence for its files")
+    texts = [p for p, f in zip(paragraphs, fields) if "Files" not in f and f.get("License") == "MIT"]
+    if not texts or "Permission is hereby granted" not in texts[0]:
+        problems.append("the copyright file lacks the text of the MIT licence")
+    return problems
 
 
 def main(argv):
@@ -70,6 +107,8 @@ def main(argv):
                 if told.returncode != 0 or told.stdout != ("%s %s\n" % (program, version)).encode():
                     failures.append("/usr/bin/%s --version: status %d, %r" %
                                     (program, told.returncode, told.stdout))
+
+        failures += documentation_problems(doc)
 
         for page in sorted(glob.glob(os.path.join(source, "docs/man/*.[1-9]"))):
             name = os.path.basename(page)
