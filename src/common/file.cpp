@@ -21,7 +21,11 @@ namespace {
 // The system's reason goes along as a second argument, for the formats that show it.
 [[noreturn]] void fail(const char* format, const std::string& name) {
   const int reason = errno;
-  throw FatalError(format_message(format, name.c_str(), std::strerror(reason)));
+  // A limit reached reads otherwise as a fault of the file: the system's reason goes
+  // along, for standard error.
+  const bool limit = reason == EMFILE || reason == ENFILE || reason == ENOMEM || reason == EAGAIN;
+  throw FatalError(format_message(format, name.c_str(), std::strerror(reason)),
+                   limit ? format_message(messages::kLimitReason, std::strerror(reason)) : "");
 }
 
 int open_retrying(const char* name, int flags) {

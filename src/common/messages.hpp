@@ -25,6 +25,7 @@ inline constexpr const char* kOutputIsInput =
 inline constexpr const char* kOutputWrittenTwice =
     "\nOutput file %s would be written twice, as %s and as %s\n";
 inline constexpr const char* kConsoleLost = "kelvidor: console output was lost\n";
+inline constexpr const char* kLimitReason = "kelvidor: %s\n";
 inline constexpr const char* kConsoleIsInput =
     "kelvidor: standard output would overwrite input file %s\n";
 inline constexpr const char* kConsoleIsOutput =

@@ -1,13 +1,18 @@
 #include "run/book_passes.hpp"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <fstream>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -39,12 +44,97 @@ constexpr std::size_t kScanBlockSize = kLargestBlock;
 // Each writing thread holds an input and an output block. Together they stay within
 // this budget, so that the memory of a run does not grow with the number of cores.
 constexpr std::size_t kBlockBudget = std::size_t{32} << 20;
+// What a scan ahead or a part of a copy holds besides, at most: its read block and
+// the blocks it may fill before they are taken.
+constexpr std::size_t kThreadBlocks = std::size_t{2} << 20;
 constexpr std::size_t kSmallestBlock = std::size_t{64} << 10;
 constexpr unsigned kMostThreads = 256;
 // A copy made in parts has at most this many threads for them, which keep up with its
 // writes; and its document as many scans ahead.
 constexpr std::size_t kMostPartThreads = 3;
 constexpr std::size_t kScansForParts = 4;
+
+// How a run of `count` documents on `threads` threads shares them out.
+struct ThreadPlan {
+  std::size_t copies_at_once = 0;  // copies made at once
+  bool behind = false;             // each copy has a thread of its own for its writes
+  std::size_t part_threads = 0;    // threads of each copy for its parts
+  std::size_t scan_threads = 0;    // threads scanning ahead of pass 1
+
+  // The files they hold open at once: each copy its document and its copy, each part
+  // and each scan its document.
+  std::size_t descriptors() const {
+    return copies_at_once * (2 + part_threads) + scan_threads;
+  }
+  // The address space they take at most: each thread's stack (`stack` bytes) and the
+  // blocks of its scan or part, and the copies' blocks within their budget.
+  std::size_t address_space(std::size_t stack) const {
+    const std::size_t threads =
+        copies_at_once * (1 + (behind ? 1 : 0) + part_threads) + scan_threads;
+    return threads * (stack + kThreadBlocks) + kBlockBudget;
+  }
+};
+
+ThreadPlan thread_plan(std::size_t count, unsigned threads) {
+  ThreadPlan plan;
+  // More threads than copies would have nothing to do; with twice as many, each copy
+  // has a thread of its own for its writes, while its scan goes on.
+  const std::size_t most = std::clamp<std::size_t>(count, 1, kMostThreads);
+  plan.copies_at_once = std::clamp<std::size_t>(threads, 1, most);
+  plan.behind = threads >= 2 * plan.copies_at_once;
+  // With more threads than the copies take, each copy is made in parts, and its
+  // document then scanned ahead in parts as well.
+  const std::size_t threads_per_copy = threads / plan.copies_at_once;
+  plan.part_threads =
+      threads_per_copy > 2 ? std::min<std::size_t>(threads_per_copy - 2, kMostPartThreads) : 0;
+  // A quarter of the threads scan ahead, no more than there are documents: one
+  // document's copy is bound by its writes, and its scan ahead is not what the run
+  // waits for. More of them only take memory bandwidth and cores from pass 1 and the
+  // copies, and make the run slower.
+  plan.scan_threads = std::clamp<std::size_t>(
+      (threads + 3) / 4, 1,
+      plan.part_threads > 0 ? std::max<std::size_t>(most, kScansForParts) : most);
+  return plan;
+}
+
+// What the run may still take at once under the system's limits: files it may open,
+// and bytes of address space (half of what is left: the threads' memory comes from
+// pools of the allocator that reserve more than they use).
+struct Room {
+  std::size_t descriptors = std::numeric_limits<std::size_t>::max();
+  std::size_t address_space = std::numeric_limits<std::size_t>::max();
+  std::size_t stack = 0;  // the address space each thread's stack takes
+};
+
+// Limits on open files this high leave room for every plan; lower ones are looked at.
+constexpr rlim_t kCountedDescriptors = 4096;
+
+Room room_left() {
+  Room room;
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      limit.rlim_cur <= kCountedDescriptors) {
+    std::size_t open = 0;
+    for (rlim_t descriptor = 0; descriptor < limit.rlim_cur; ++descriptor) {
+      if (::fcntl(static_cast<int>(descriptor), F_GETFD) != -1) ++open;
+    }
+    room.descriptors = static_cast<std::size_t>(limit.rlim_cur) - std::min<std::size_t>(open, limit.rlim_cur);
+  }
+  if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    // The pages of address space the run has now come first in this file.
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const std::size_t used = pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const auto most = static_cast<std::size_t>(limit.rlim_cur);
+    room.address_space = most > used ? (most - used) / 2 : 0;
+    // A thread's stack is as large as the limit on the stack says, 8 MiB without one.
+    room.stack = std::size_t{8} << 20;
+    if (::getrlimit(RLIMIT_STACK, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+      room.stack = static_cast<std::size_t>(limit.rlim_cur);
+    }
+  }
+  return room;
+}
 
 // Thrown into pass 1 to end it once a copy has failed.
 struct CopyFailed {};
@@ -217,26 +307,31 @@ unsigned usable_cores() {
 void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
                      const BookResources& book, unsigned threads, std::uint64_t part_size) {
   const std::size_t count = documents.size();
-  // More threads than copies would have nothing to do; with twice as many, each copy
-  // has a thread of its own for its writes, while its scan goes on.
-  const std::size_t most = std::clamp<std::size_t>(count, 1, kMostThreads);
-  const std::size_t copies_at_once = std::clamp<std::size_t>(threads, 1, most);
-  const bool behind = threads >= 2 * copies_at_once;
+  // Under a limit on open files or on memory the run takes fewer threads, down to one,
+  // rather than have a copy or a scan that cannot open its file or take its blocks end
+  // it (one thread needs no more than a run without threads).
+  if (threads > 1) {
+    const Room room = room_left();
+    const auto fits = [&](unsigned t) {
+      const ThreadPlan plan = thread_plan(count, t);
+      return plan.descriptors() <= room.descriptors &&
+             plan.address_space(room.stack) <= room.address_space;
+    };
+    if (!fits(threads)) {
+      // Beyond this many the plan takes no more threads.
+      threads = std::min(threads, kMostThreads * 8);
+      while (threads > 1 && !fits(threads)) --threads;
+    }
+  }
+  const ThreadPlan plan = thread_plan(count, threads);
+  const std::size_t copies_at_once = plan.copies_at_once;
+  const bool behind = plan.behind;
   const auto mode = behind ? DocumentStreams::Mode::CopyBehind : DocumentStreams::Mode::Copy;
   // Copying behind holds three blocks a copy: input, output and the one being written.
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
-  // The scans ahead of pass 1, no more than there are documents: one document's copy
-  // is bound by its writes, and its scan ahead is not what the run waits for.
-  // With more threads than the copies take, each copy is made in parts, and its
-  // document then scanned ahead in parts as well.
-  const std::size_t threads_per_copy = threads / copies_at_once;
-  const std::size_t part_threads =
-      threads_per_copy > 2 ? std::min<std::size_t>(threads_per_copy - 2, kMostPartThreads) : 0;
-  // A quarter of the threads scan ahead: more of them only take memory bandwidth and
-  // cores from pass 1 and the copies, and make the run slower.
-  const std::size_t scan_threads = std::clamp<std::size_t>(
-      (threads + 3) / 4, 1, part_threads > 0 ? std::max<std::size_t>(most, kScansForParts) : most);
+  const std::size_t part_threads = plan.part_threads;
+  const std::size_t scan_threads = plan.scan_threads;
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   auto write = [&](std::size_t k) {

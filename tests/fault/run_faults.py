@@ -34,14 +34,14 @@ import subprocess
 import sys
 import tempfile
 
+from book_folder import make_book, snapshot
+
 CONSOLE_LOST = b"kelvidor: console output was lost\n"
 INPUTS = ["BOOK.CTL", "VRX.CFG", "CH1.DOC", "CH2.DOC", "CH3.DOC"]
 
 
-def make_book(folder, kelvidor_cfg, settings):
-    subprocess.run([kelvidor_cfg, "compile", settings, "-o", os.path.join(folder, "VRX.CFG")],
-                   check=True)
-    files = {
+def book_files():
+    return {
         "BOOK.CTL": b"CH1.DOC\nCH2.DOC\nCH3.DOC\n",
         "CH1.DOC": b"..#1 First\r\nSee ..?later on page ..Plater.\r\n",
         "CH2.DOC": b"..#1 Second\r\n" + b"A line of plain text.\r\n" * 400 + b"..#2Mid Middle\r\n",
@@ -51,17 +51,6 @@ def make_book(folder, kelvidor_cfg, settings):
         "BOOK.TOC": b"old contents\r\n",
         "BOOK.SYM": b"old symbols\n",
     }
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
-def snapshot(folder):
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
 
 
 def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change=""):
@@ -88,7 +77,7 @@ def main():
     try:
         book = os.path.join(scratch, "book")
         os.mkdir(book)
-        make_book(book, kelvidor_cfg, settings)
+        make_book(book, kelvidor_cfg, settings, book_files())
         before = snapshot(book)
         log = os.path.join(scratch, "calls.log")
 

@@ -25,6 +25,8 @@ import subprocess
 import sys
 import tempfile
 
+from book_folder import make_book, snapshot
+
 INSUFFICIENT = b"\nInsufficient memory for program execution\n"
 INPUTS = ["BOOK.CTL", "VRX.CFG", "BIG.DOC", "CH2.DOC", "CH3.DOC"]
 # The first allocations one by one, then spread over the rest.
@@ -32,9 +34,7 @@ FIRST = 40
 SPREAD = 40
 
 
-def make_book(folder, kelvidor_cfg, settings):
-    subprocess.run([kelvidor_cfg, "compile", settings, "-o", os.path.join(folder, "VRX.CFG")],
-                   check=True)
+def book_files():
     # 2.4 MB: more than two parts of 1 MiB.
     chapter = b"..#2 Part\r\nSee ..?last.\r\n" + b"A line of plain text to fill the part.\r\n" * 30
     files = {
@@ -43,17 +43,7 @@ def make_book(folder, kelvidor_cfg, settings):
         "CH2.DOC": b"..#1 Second\r\n..#2Mid Middle\r\n",
         "CH3.DOC": b"..#1Last Third, after ..?mid.\r\n",
     }
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
-
-
-def snapshot(folder):
-    result = {}
-    for name in sorted(os.listdir(folder)):
-        with open(os.path.join(folder, name), "rb") as f:
-            result[name] = f.read()
-    return result
+    return files
 
 
 def run(kelvidor, shim, folder, log, fail_at):
@@ -80,7 +70,7 @@ def main():
     try:
         book = os.path.join(scratch, "book")
         os.mkdir(book)
-        make_book(book, kelvidor_cfg, settings)
+        make_book(book, kelvidor_cfg, settings, book_files())
         before = snapshot(book)
         log = os.path.join(scratch, "allocations.log")
 
