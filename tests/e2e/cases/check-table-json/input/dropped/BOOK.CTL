@@ -1,2 +1,0 @@
-CH1.DOC
-CH2.DOC

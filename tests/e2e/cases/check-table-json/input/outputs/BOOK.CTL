@@ -1,3 +1,0 @@
-CH1.DOC
-  CH1.TXT
-A.APN

@@ -1,5 +1,0 @@
-CH1.DOC
-
- 	 
-MISSING.DOC
-FOLDER
