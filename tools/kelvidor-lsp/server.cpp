@@ -142,7 +142,7 @@ void Server::handle(const json& message) {
       notification(method, params);
     } catch (const RequestError&) {
       // A notification has no answer, a faulty one included.
-    } catch (const json::exception&) {
+    } catch (const std::exception&) {
     }
     return;
   }
@@ -153,6 +153,10 @@ void Server::handle(const json& message) {
     fail(error.code, error.message);
   } catch (const json::exception& error) {
     fail(errors::kInvalidParams, error.what());
+  } catch (const std::exception& error) {
+    // A fault of the machine, such as memory running out: this request fails, and the
+    // server goes on with the next.
+    fail(errors::kInternalError, error.what());
   }
 }
 
@@ -708,17 +712,23 @@ json Server::code_actions(const json& params) {
   return actions;
 }
 
+namespace {
+
+bool write_all_to(int descriptor, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t count = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    done += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
+}  // namespace
+
 int serve(int input, int output) {
-  const auto write_all = [output](const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-      const ssize_t count = ::write(output, bytes.data() + done, bytes.size() - done);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) return false;
-      done += static_cast<std::size_t>(count);
-    }
-    return true;
-  };
+  const auto write_all = [output](const std::string& bytes) { return write_all_to(output, bytes); };
   bool writable = true;
   Server server([&](const json& message) {
     const std::string body = message.dump(-1, ' ', false, json::error_handler_t::replace);
@@ -736,7 +746,12 @@ int serve(int input, int output) {
     if (server.stale()) {
       pollfd waiting{input, POLLIN, 0};
       if (::poll(&waiting, 1, 0) == 0) {
-        server.check();
+        try {
+          server.check();
+        } catch (const std::exception& error) {
+          // The findings stay as they were; the next change checks again.
+          (void)write_all_to(2, std::string("kelvidor-lsp: ") + error.what() + "\n");
+        }
         continue;
       }
     }
