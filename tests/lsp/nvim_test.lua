@@ -1,7 +1,7 @@
--- Run by nvim_test.sh in a headless Neovim: its own LSP client on kelvidor-lsp and a copy
--- of the example book with a planted undefined reference at the end of CH1.DOC. Checks
--- what Neovim shows of each answer; exits with 0 when all holds, 1 otherwise.
-local server = os.getenv("KELVIDOR_LSP")
+-- Run by nvim_test.sh in a headless Neovim whose init file is the set-up of
+-- docs/editors.md: its own LSP client on kelvidor-lsp and a copy of the example book
+-- with a planted undefined reference at the end of CH1.DOC. Checks what Neovim shows
+-- of each answer; exits with 0 when all holds, 1 otherwise.
 local book = os.getenv("KELVIDOR_BOOK")
 local failures = {}
 
@@ -20,16 +20,16 @@ local function finish()
 end
 
 local function run()
-  local id = vim.lsp.start_client({ cmd = { server }, root_dir = book, name = "kelvidor" })
-  check(id ~= nil, "the client started")
-  -- Every document of the book that is opened talks to the server, as in docs/editors.md.
-  vim.api.nvim_create_autocmd("BufReadPost", {
-    pattern = "*.DOC",
-    callback = function(args) vim.lsp.buf_attach_client(args.buf, id) end,
-  })
+  -- The set-up of docs/editors.md, given as the init file, starts the server for the
+  -- first document opened and attaches every one.
   vim.cmd("edit " .. book .. "/CH1.DOC")
   local ch1 = vim.api.nvim_get_current_buf()
-  local client = vim.lsp.get_client_by_id(id)
+  local client = nil
+  vim.wait(10000, function()
+    for _, attached in pairs(vim.lsp.buf_get_clients(ch1)) do client = attached end
+    return client ~= nil
+  end)
+  check(client ~= nil and client.name == "kelvidor", "the set-up attached the server")
 
   -- The planted reference's diagnostic.
   check(vim.wait(10000, function() return #vim.diagnostic.get(ch1) > 0 end), "diagnostics came")
