@@ -370,9 +370,9 @@ class Editing(unittest.TestCase):
     def test_text_rule_as_an_option(self):
         # Lead-in characters that start no marker end the heading's text, but under
         # TEXT/E they are text and the heading goes on.
-        text = "..#1top Top .. and on\n..Tnum Table .. and more\n..?top ..?num\n"
+        text = "..#1top Top .. and ..#x on\n..Tnum Table .. and more\n..?top ..?num\n"
         for options, names in [({}, ["I. Top", "Table I-1 Table"]),
-                               ({"text": True}, ["I. Top .. and on", "Table I-1 Table .. and more"])]:
+                               ({"text": True}, ["I. Top .. and ..#x on", "Table I-1 Table .. and more"])]:
             with self.subTest(options=options):
                 client, _ = start(self.book, options=options)
                 open_document(client, self.book, "CH1.DOC", text)

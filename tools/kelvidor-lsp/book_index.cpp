@@ -41,15 +41,10 @@ void IndexObserver::marker_started(std::uint64_t offset) {
   marker_ = offset;
 }
 
-void IndexObserver::marker_refused(std::uint64_t offset, int /*held*/) {
-  // The "#" or "*" before a refused level digit was a command, which ended the line's
-  // heading. A refused command character ends it too, but under TEXT/E, where what
-  // is no marker leaves the line as it was.
-  const bool after_heading_command =
-      offset > 0 && offset <= bytes_.size() &&
-      ((bytes_[static_cast<std::size_t>(offset - 1)] & 0x7F) == '#' ||
-       (bytes_[static_cast<std::size_t>(offset - 1)] & 0x7F) == '*');
-  if (!text_rule_ || after_heading_command) end_line(true);
+void IndexObserver::marker_refused(std::uint64_t /*offset*/, int /*held*/) {
+  // A marker that proves none ends the line's heading or caption, as the command
+  // character before it did; under TEXT/E it is text and leaves the line as it was.
+  if (!text_rule_) end_line(true);
 }
 
 void IndexObserver::command(std::uint64_t offset, unsigned char c) {
