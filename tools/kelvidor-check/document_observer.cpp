@@ -195,7 +195,7 @@ void DocumentObserver::report_merged(std::uint64_t end_offset) {
   }
 }
 
-void DocumentObserver::entry_lost(std::uint64_t offset, const std::string& why,
+void DocumentObserver::entry_lost(std::uint64_t offset, std::string_view why,
                                   bool text_rule_keeps) {
   if (!entry_) return;
   report_merged(offset);
@@ -205,7 +205,7 @@ void DocumentObserver::entry_lost(std::uint64_t offset, const std::string& why,
   Found* found = warn(
       rules::kLostEntry, entry_->start, entry_->length,
       std::string("the entry of this ") + (entry_->kind == '#' ? "heading" : "caption") +
-          " is lost from " + listing + ", while the copy shows the line: " + why + " at " +
+          " is lost from " + listing + ", while the copy shows the line: " + std::string(why) + " at " +
           kSiteMark + " ends it" +
           (text_rule_keeps ? "; TEXT/E (--text here) keeps the entry" : "; TEXT/E does not change this"));
   if (found != nullptr) found->message_site = Site{document_, offset, 1};
@@ -234,7 +234,7 @@ void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
     }
   }
   if (run_.text) return;  // the lead-in characters and blanks go back as they were
-  if (!at_end) {
+  if (entry_ && !at_end) {
     entry_lost(offset,
                character_name(decision(static_cast<std::size_t>(offset))) +
                    " after lead-in characters, which starts no marker,",

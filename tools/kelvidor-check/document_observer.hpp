@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -112,7 +113,7 @@ class DocumentObserver final : public ScanObserver {
   // A finding when the open entry runs over a line end before `end`.
   void report_merged(std::uint64_t end);
   // The open entry is lost, because of the byte at `offset`.
-  void entry_lost(std::uint64_t offset, const std::string& why, bool text_rule_keeps);
+  void entry_lost(std::uint64_t offset, std::string_view why, bool text_rule_keeps);
   // The name's decision character at `at`.
   unsigned char decision(std::size_t at) const {
     return run_.utf8 ? bytes_[at] : static_cast<unsigned char>(bytes_[at] & 0x7F);
