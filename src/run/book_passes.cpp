@@ -11,6 +11,7 @@
 #include <deque>
 #include <exception>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <mutex>
@@ -295,6 +296,17 @@ void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& doc
   });
 }
 
+std::uint64_t average_document_size(const std::vector<DocumentLine>& documents) {
+  if (documents.empty()) return 0;
+  std::uint64_t total = 0;
+  for (const DocumentLine& document : documents) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(document.input_name, error);
+    if (!error) total += size;
+  }
+  return total / documents.size();
+}
+
 unsigned usable_cores() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -331,7 +343,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
   const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
   const std::size_t part_threads = plan.part_threads;
-  const std::size_t scan_threads = plan.scan_threads;
+  // Documents smaller than a part are scanned by pass 1 itself: a scan ahead of one
+  // costs more in handing its events over than it saves.
+  const std::size_t scan_threads =
+      threads > 1 && average_document_size(documents) >= part_size ? plan.scan_threads : 0;
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   auto write = [&](std::size_t k) {

@@ -45,4 +45,12 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
 // How many threads the process may run on: its affinity mask, at least 1.
 unsigned usable_cores();
 
+// The size of the book's documents on average, as they are now (one that cannot be
+// looked at counts as empty).
+std::uint64_t average_document_size(const std::vector<DocumentLine>& documents);
+
+// Books whose documents are this small on average run on one thread: a document's copy
+// on a thread of its own costs more in handing it over than it saves.
+inline constexpr std::uint64_t kSmallestDocumentsForThreads = std::uint64_t{64} << 10;
+
 }  // namespace kelvidor

@@ -71,7 +71,8 @@ int run(int argc, const char* const* argv, Console& console) {
   }();
   console.release();
 
-  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  if (threads > 1 && average_document_size(documents) < kSmallestDocumentsForThreads) threads = 1;
   // With threads to spare, the old listings are emptied on threads of their own while
   // pass 1 begins.
   ListingFile toc;

@@ -183,9 +183,33 @@ def check_forward_references(kelvidor, folder):
                "document %d resolved with its pass-1 numbers" % i)
 
 
+def check_many_small_documents(kelvidor, folder):
+    # A book of many small documents runs at its default threads as at one thread: the
+    # same console and files (how long each takes is measured, not checked).
+    count = 100000
+    names = []
+    for i in range(count):
+        name = "S%06d.DOC" % i
+        names.append(name)
+        write(os.path.join(folder, name), b"..#1 Chapter %d\r\nSee ..?last.\r\n" % i)
+    write(os.path.join(folder, names[-1]), b"..#1last The last\r\n")
+    write(os.path.join(folder, "BOOK.CTL"), "".join(n + "\n" for n in names).encode())
+    outputs = ["BOOK.TOC", "BOOK.FIG", "BOOK.TBL"] + [n[:-4] + ".APN" for n in names]
+    results = []
+    for args in (["BOOK.CTL", "1/J"], ["BOOK.CTL"]):
+        status, stdout, _ = run(kelvidor, folder, args)
+        expect(status == 0, "exit status %d with %s" % (status, " ".join(args)))
+        digest = hashlib.sha256(stdout)
+        for name in outputs:
+            digest.update(read(os.path.join(folder, name)))
+        results.append(digest.hexdigest())
+    expect(results[0] == results[1], "the default threads wrote other files or console text")
+
+
 CHECKS = {
     "big-document": check_big_document,
     "many-documents": check_many_documents,
+    "many-small-documents": check_many_small_documents,
     "many-symbols": check_many_symbols,
     "counter-wrap": check_counter_wrap,
     "forward-references": check_forward_references,
