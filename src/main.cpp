@@ -6,18 +6,23 @@
 #include "common/fatal_error.hpp"
 #include "common/file.hpp"
 #include "common/messages.hpp"
+#include "common/stop_signal.hpp"
 #include "run/run_driver.hpp"
 
 int main(int argc, char** argv) {
   kelvidor::prepare_standard_descriptors();
+  kelvidor::catch_stop_signals();
   kelvidor::Console console;
   int status = 1;
   std::string hint;
   try {
     status = kelvidor::run(argc, argv, console);
   } catch (const kelvidor::FatalError& error) {
-    console.print(error.what());
-    hint = error.hint();
+    // A stopped run says nothing, whatever else failed on the way out.
+    if (kelvidor::stop_signal() == 0) {
+      console.print(error.what());
+      hint = error.hint();
+    }
   } catch (const std::bad_alloc&) {
     // An endless control file (/dev/zero) or a book larger than memory.
     console.print(kelvidor::messages::kInsufficientMemory);
@@ -25,6 +30,9 @@ int main(int argc, char** argv) {
     // What the system refused otherwise ends the run with its reason, not a crash.
     console.print(kelvidor::format_message(kelvidor::messages::kSystemError, error.what()));
   }
+  // A run that was stopped has removed what it had begun (its files went with the
+  // run), and ends now by the signal, as it would have without the handler.
+  kelvidor::end_if_stopped();
   // A run that ended before its checks still shows what it held back.
   console.release();
   // After the message it belongs to, on standard error, so standard output stays as it

@@ -12,7 +12,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
-#include "common/write_behind.hpp"
+#include "common/stop_signal.hpp"
 
 namespace kelvidor {
 
@@ -50,7 +50,7 @@ File File::create(std::string name, FileMessages messages) {
 }
 
 File File::open_for_writing(std::string name, FileMessages messages) {
-  const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_CREAT);
+  const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_NOCTTY);
   if (descriptor < 0) fail(messages.open, name);
   return File(descriptor, std::move(name), messages);
 }
@@ -58,7 +58,8 @@ File File::open_for_writing(std::string name, FileMessages messages) {
 File::File(File&& other) noexcept
     : descriptor_(std::exchange(other.descriptor_, -1)),
       name_(std::move(other.name_)),
-      messages_(other.messages_) {}
+      messages_(other.messages_),
+      old_(std::exchange(other.old_, nullptr)) {}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
@@ -66,6 +67,7 @@ File& File::operator=(File&& other) noexcept {
     descriptor_ = std::exchange(other.descriptor_, -1);
     name_ = std::move(other.name_);
     messages_ = other.messages_;
+    old_ = std::exchange(other.old_, nullptr);
   }
   return *this;
 }
@@ -78,10 +80,13 @@ File::~File() {
 void File::fail_transfer() const { fail(messages_.transfer, name_); }
 
 std::size_t File::read(std::span<unsigned char> buffer) {
+  // Between two reads a run that was stopped sees it.
+  throw_if_stopped();
   for (;;) {
     const ssize_t count = ::read(descriptor_, buffer.data(), buffer.size());
     if (count >= 0) return static_cast<std::size_t>(count);
     if (errno != EINTR) fail_transfer();
+    throw_if_stopped();
   }
 }
 
@@ -112,17 +117,13 @@ void File::write(std::span<const unsigned char> bytes) {
 }
 
 void File::write(std::string_view bytes) {
-  if (!write_to_descriptor(descriptor_, bytes)) fail_transfer();
-}
-
-void File::empty() {
-  struct stat status {};
-  if (::fstat(descriptor_, &status) != 0) fail_transfer();
-  if (!S_ISREG(status.st_mode)) return;
-  for (;;) {
-    if (::ftruncate(descriptor_, 0) == 0) return;
-    if (errno != EINTR) fail_transfer();
+  throw_if_stopped();
+  if (!write_to_descriptor(descriptor_, bytes)) {
+    // A write that a signal interrupted ends the run as the signal does.
+    throw_if_stopped();
+    fail_transfer();
   }
+  if (old_ != nullptr) old_->compare(bytes);
 }
 
 void File::seek(std::uint64_t offset) {
@@ -132,12 +133,17 @@ void File::seek(std::uint64_t offset) {
 FileStamp File::stamp() const {
   struct stat status {};
   if (::fstat(descriptor_, &status) != 0) fail_transfer();
-  return FileStamp{
-      static_cast<std::uint64_t>(status.st_size),
-      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+  const auto nanoseconds = [](const timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
+  };
+  return FileStamp{static_cast<std::uint64_t>(status.st_dev),
+                   static_cast<std::uint64_t>(status.st_ino),
+                   static_cast<std::uint64_t>(status.st_size), nanoseconds(status.st_mtim),
+                   nanoseconds(status.st_ctim)};
 }
 
 void File::close() {
+  if (old_ != nullptr) std::exchange(old_, nullptr)->finish();
   if (descriptor_ < 0) return;
   // The descriptor is gone after close whatever it returns, so it is never retried.
   const int result = ::close(std::exchange(descriptor_, -1));
@@ -152,45 +158,21 @@ FileWriter::FileWriter(FileWriter&& other) noexcept { take_from(other); }
 FileWriter& FileWriter::operator=(FileWriter&& other) noexcept {
   if (this != &other) {
     write_held_silently();
-    emptying_.reset();
     take_from(other);
   }
   return *this;
 }
 
 void FileWriter::take_from(FileWriter& other) noexcept {
-  // The emptying thread works on the file it was given, so it must be done before
-  // that file moves; an error it met stays for the next flush or close.
-  if (other.emptying_ != nullptr) (void)other.emptying_->settle();
   file_ = std::move(other.file_);
   block_ = std::move(other.block_);
   count_ = std::exchange(other.count_, 0);
-  emptying_ = std::move(other.emptying_);
 }
 
 FileWriter::~FileWriter() { write_held_silently(); }
 
-void FileWriter::empty_behind() {
-  try {
-    emptying_ = std::make_unique<WriteBehind>(0);
-  } catch (const std::system_error&) {
-    // No thread to spare: the file is emptied here.
-    file_.empty();
-    return;
-  }
-  emptying_->empty_behind(file_);
-}
-
-void FileWriter::settle_emptying() {
-  if (emptying_ == nullptr) return;
-  emptying_->wait();
-  emptying_.reset();
-}
-
 void FileWriter::write_held_silently() noexcept {
-  // Nothing is written before the file is emptied, nor after emptying it failed.
-  const bool in_order = emptying_ == nullptr || emptying_->settle();
-  if (file_.is_open() && count_ != 0 && in_order) {
+  if (file_.is_open() && count_ != 0) {
     // A fatal error is on its way; this one would add nothing to it.
     try {
       file_.write(std::span<const unsigned char>(block_.get(), count_));
@@ -202,17 +184,42 @@ void FileWriter::write_held_silently() noexcept {
 
 void FileWriter::flush() {
   if (count_ == 0) return;
-  // Emptied first: after an error nothing is written again on the way out.
+  // Taken first: after an error nothing is written again on the way out.
   const std::size_t count = std::exchange(count_, 0);
-  settle_emptying();
   file_.write(std::span<const unsigned char>(block_.get(), count));
 }
 
 void FileWriter::close() {
   if (!file_.is_open()) return;
   flush();
-  settle_emptying();
   file_.close();
+}
+
+void OldBytes::compare(std::string_view bytes) {
+  constexpr std::size_t kChunk = std::size_t{64} << 10;
+  if (!same_) return;
+  if (bytes.size() > size_ - compared_) {
+    same_ = false;
+  } else {
+    if (buffer_ == nullptr) buffer_ = std::make_unique_for_overwrite<unsigned char[]>(kChunk);
+    while (same_ && !bytes.empty()) {
+      const std::size_t take = std::min(bytes.size(), kChunk);
+      const ssize_t count =
+          ::pread(descriptor_, buffer_.get(), take, static_cast<off_t>(compared_));
+      if (count < 0 && errno == EINTR) continue;
+      // A read that fails or falls short (the old file shrank) is a difference too:
+      // the output is then replaced, which is never wrong.
+      same_ = count == static_cast<ssize_t>(take) && std::memcmp(buffer_.get(), bytes.data(), take) == 0;
+      compared_ += take;
+      bytes.remove_prefix(take);
+    }
+  }
+  if (!same_) finish();
+}
+
+void OldBytes::finish() noexcept {
+  buffer_.reset();
+  if (descriptor_ >= 0) (void)::close(std::exchange(descriptor_, -1));
 }
 
 bool write_to_descriptor(int descriptor, std::string_view bytes) {

@@ -11,8 +11,6 @@
 
 namespace kelvidor {
 
-class WriteBehind;
-
 // What the console says when a file fails: one format for a failed open and one for a
 // failed read or write (a failed close or status query counts as the latter), each
 // with one %s for the file's name and, where it is wanted, a second %s for the
@@ -22,11 +20,43 @@ struct FileMessages {
   const char* transfer;
 };
 
-// What tells one version of a file from another: its size and its last modification.
+// What tells one version of a file from another: which file it is (device and inode),
+// its size and its last modification and change. A file replaced by another of the
+// same size and time (a move, a copy that keeps times) has another inode; one written
+// in place has a new change time, whatever its modification time was set back to.
 struct FileStamp {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
+  std::int64_t changed_ns = 0;
   bool operator==(const FileStamp&) const = default;
+};
+
+// The bytes of the file an output is to replace, compared with the new ones as they
+// are written, so that an output whose bytes do not change is left as it was. The
+// first difference, or a new file that grows beyond the old one, ends the comparison.
+class OldBytes {
+ public:
+  // Takes the open descriptor of the old file, `size` bytes long.
+  OldBytes(int descriptor, std::uint64_t size) : descriptor_(descriptor), size_(size) {}
+  OldBytes(const OldBytes&) = delete;
+  OldBytes& operator=(const OldBytes&) = delete;
+  ~OldBytes() { finish(); }
+
+  // The next bytes written after those before.
+  void compare(std::string_view bytes);
+  // Closes the old file; the verdict stays.
+  void finish() noexcept;
+  // Whether the bytes written so far are the old file's, all of them.
+  bool same() const { return same_ && compared_ == size_; }
+
+ private:
+  int descriptor_;
+  std::uint64_t size_;
+  std::uint64_t compared_ = 0;
+  bool same_ = true;
+  std::unique_ptr<unsigned char[]> buffer_;
 };
 
 // The one owner of an open file. Every failure, of open, read, write, status or close,
@@ -39,8 +69,12 @@ class File {
   static File open_for_reading(std::string name, FileMessages messages);
   // Creates the file, or empties it when it exists, for writing.
   static File create(std::string name, FileMessages messages);
-  // The same without emptying it: for a file that empty() is to empty later.
+  // Opens a file that exists for writing, as it is: a device or a pipe.
   static File open_for_writing(std::string name, FileMessages messages);
+  // Takes an open descriptor.
+  static File adopt(int descriptor, std::string name, FileMessages messages) {
+    return File(descriptor, std::move(name), messages);
+  }
 
   File() = default;
   File(File&& other) noexcept;
@@ -62,11 +96,11 @@ class File {
   // All of the bytes, or a FatalError.
   void write(std::span<const unsigned char> bytes);
   void write(std::string_view bytes);
-  // Cuts a regular file to nothing; a device or a pipe, which has no size, is left.
-  void empty();
+  // Compares what is written from now on with `old`, which outlives the file.
+  void compare_with(OldBytes* old) { old_ = old; }
   // Moves the read position to `offset` from the start; a failure is a failed read.
   void seek(std::uint64_t offset);
-  // Size and modification time of the open file.
+  // Which file it is, its size and its times.
   FileStamp stamp() const;
   // Closes the file; a failed close is a failed read or write.
   void close();
@@ -79,6 +113,7 @@ class File {
   int descriptor_ = -1;
   std::string name_;
   FileMessages messages_{};
+  OldBytes* old_ = nullptr;
 };
 
 // A written file with a block buffer in front of it, for outputs made of many small
@@ -96,13 +131,6 @@ class FileWriter {
   FileWriter(const FileWriter&) = delete;
   FileWriter& operator=(const FileWriter&) = delete;
   ~FileWriter();
-
-  // Empties the file, opened with File::open_for_writing, on a thread of its own while
-  // the first block fills: emptying a large file can take as long as writing it.
-  // Without a thread to spare it is emptied here. (The blocks themselves are written
-  // here: handed to a thread, every line of a block would pass between two cores'
-  // caches each time the block is filled again, which costs more than the write.)
-  void empty_behind();
 
   void put(std::string_view bytes) {
     while (!bytes.empty()) {
@@ -123,8 +151,6 @@ class FileWriter {
   const std::string& name() const { return file_.name(); }
 
  private:
-  // Waits for the emptying, which comes before every write; throws its error.
-  void settle_emptying();
   // Moves `other` into this writer, which holds nothing.
   void take_from(FileWriter& other) noexcept;
   void write_held_silently() noexcept;
@@ -132,7 +158,6 @@ class FileWriter {
   File file_;
   std::unique_ptr<unsigned char[]> block_;
   std::size_t count_ = 0;
-  std::unique_ptr<WriteBehind> emptying_;  // while the file is being emptied
 };
 
 // Writes all of the bytes to an open descriptor, through short writes and

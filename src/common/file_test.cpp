@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 
@@ -98,6 +102,29 @@ TEST_F(FileTest, StampTellsVersionsApart) {
   EXPECT_EQ(File::open_for_reading(path("F.TXT"), kMessages).stamp(), first);
   write("F.TXT", "ab");
   EXPECT_NE(File::open_for_reading(path("F.TXT"), kMessages).stamp(), first);
+
+  // Of the same size and with the same modification time set back, as a copy that
+  // keeps times leaves it: moved over the file, and written in place.
+  const auto same_time = [&](const std::string& name) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path(name).c_str(), times, 0), 0);
+  };
+  same_time("F.TXT");
+  const FileStamp before = File::open_for_reading(path("F.TXT"), kMessages).stamp();
+  write("G.TXT", "xy");
+  same_time("G.TXT");
+  fs::rename(path("G.TXT"), path("F.TXT"));
+  const FileStamp moved = File::open_for_reading(path("F.TXT"), kMessages).stamp();
+  EXPECT_EQ(moved.size, before.size);
+  EXPECT_EQ(moved.modified_ns, before.modified_ns);
+  EXPECT_NE(moved, before);
+  // The change time moves on only with the clock's tick.
+  ::usleep(20'000);
+  write("F.TXT", "zz");
+  same_time("F.TXT");
+  const FileStamp rewritten = File::open_for_reading(path("F.TXT"), kMessages).stamp();
+  EXPECT_EQ(rewritten.modified_ns, moved.modified_ns);
+  EXPECT_NE(rewritten, moved);
 }
 
 TEST_F(FileTest, WriterHoldsBlocksAndKeepsEverythingOnUnwinding) {
@@ -113,27 +140,6 @@ TEST_F(FileTest, WriterHoldsBlocksAndKeepsEverythingOnUnwinding) {
     // Left without close(), as when a fatal error unwinds past it.
   }
   EXPECT_EQ(read("W.TXT"), "entry\r\n\xFF" + block_and_more + "tail");
-}
-
-TEST_F(FileTest, WriterEmptiesBehindBeforeItsFirstBlock) {
-  // New bytes over a longer old file, emptied on the thread while they are put: only
-  // the new ones remain, in order, whether the writer is closed or left.
-  std::string expected;
-  for (int i = 0; expected.size() < 3 * FileWriter::kBlockSize; ++i) {
-    expected += "entry " + std::to_string(i) + "\r\n";
-  }
-  for (const bool closed : {true, false}) {
-    write("E.TXT", std::string(5 * FileWriter::kBlockSize, 'o'));
-    {
-      FileWriter writer(File::open_for_writing(path("E.TXT"), kMessages));
-      writer.empty_behind();
-      for (std::size_t at = 0; at < expected.size(); at += 1000) {
-        writer.put(std::string_view(expected).substr(at, 1000));
-      }
-      if (closed) writer.close();
-    }
-    EXPECT_EQ(read("E.TXT"), expected) << (closed ? "closed" : "left");
-  }
 }
 
 TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {

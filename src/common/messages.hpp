@@ -24,6 +24,8 @@ inline constexpr const char* kOutputIsInput =
     "\nOutput file %s would overwrite input file %s\n";
 inline constexpr const char* kOutputWrittenTwice =
     "\nOutput file %s would be written twice, as %s and as %s\n";
+inline constexpr const char* kWaitingForRun =
+    "kelvidor: waiting for another run of %s to finish\n";
 inline constexpr const char* kConsoleLost = "kelvidor: console output was lost\n";
 inline constexpr const char* kLimitReason = "kelvidor: %s\n";
 inline constexpr const char* kConsoleIsInput =
@@ -49,6 +51,8 @@ inline constexpr const char* kUnableToOpenOutputFile = "\nUnable to open output 
 inline constexpr const char* kInputNotRegular = "\nInput file %s is not a regular file\n";
 inline constexpr const char* kOutputIsPipe =
     "\nOutput file %s is a pipe, which cannot take a copy written in both passes\n";
+inline constexpr const char* kOutputChanged =
+    "\nOutput file %s changed during the run\n";
 inline constexpr const char* kInputChanged =
     "\nInput file %s changed between the two passes\n";
 inline constexpr const char* kInputReadError = "\nInput file read error, file %s\n";

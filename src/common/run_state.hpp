@@ -11,6 +11,8 @@
 
 namespace kelvidor {
 
+class OutputFiles;
+
 // What pass 2 needs to know about one document line of the control file.
 struct FileRecord {
   // 0: not read yet; 1: read in pass 1; 2: to be processed again in pass 2.
@@ -36,6 +38,8 @@ struct RunState {
   std::size_t current_file_record = 0;  // index into file_table
   std::string input_file_name;
   std::string output_file_name;
+  // Where the copies are written until the run puts them in place; none: in place.
+  OutputFiles* outputs = nullptr;
 
   // The record of the current document line; grows the table when needed.
   FileRecord& current_record() {

@@ -20,11 +20,7 @@ void WriteBehind::run() {
     job_.acquire();
     if (stopping_) return;
     try {
-      if (emptying_) {
-        file_->empty();
-      } else {
-        file_->write(std::span<const unsigned char>(block_.get(), count_));
-      }
+      file_->write(std::span<const unsigned char>(block_.get(), count_));
     } catch (...) {
       error_ = std::current_exception();
     }
@@ -51,15 +47,6 @@ void WriteBehind::hand_over(File& file, std::unique_ptr<unsigned char[]>& block,
   std::swap(block, block_);
   file_ = &file;
   count_ = count;
-  emptying_ = false;
-  busy_ = true;
-  job_.release();
-}
-
-void WriteBehind::empty_behind(File& file) {
-  wait();
-  file_ = &file;
-  emptying_ = true;
   busy_ = true;
   job_.release();
 }

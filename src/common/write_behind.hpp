@@ -29,8 +29,6 @@ class WriteBehind {
   // `block` to write to `file`, and `block` the written one to fill next. Throws the
   // error of the block before, and then hands nothing over.
   void hand_over(File& file, std::unique_ptr<unsigned char[]>& block, std::size_t count);
-  // The same for emptying `file` (File::empty) instead of writing a block.
-  void empty_behind(File& file);
   // Waits until the block in hand is written, and throws its error.
   void wait();
   // Waits until the block in hand is written; false when a block failed, whose error
@@ -43,7 +41,6 @@ class WriteBehind {
   File* file_ = nullptr;
   std::unique_ptr<unsigned char[]> block_;
   std::size_t count_ = 0;
-  bool emptying_ = false;  // the job in hand empties the file instead
   bool busy_ = false;
   bool stopping_ = false;
   std::exception_ptr error_;

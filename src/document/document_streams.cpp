@@ -5,6 +5,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "common/output_files.hpp"
 
 namespace kelvidor {
 
@@ -61,8 +62,9 @@ void DocumentStreams::open_document_streams() {
 
 void DocumentStreams::create_output() {
   create_pending_ = false;
-  output_ = File::create(state_.output_file_name,
-                         {messages::kUnableToOpenOutputFile, messages::kFileWriteError});
+  const FileMessages messages{messages::kUnableToOpenOutputFile, messages::kFileWriteError};
+  output_ = state_.outputs != nullptr ? state_.outputs->create(state_.output_file_name, messages)
+                                      : File::create(state_.output_file_name, messages);
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {

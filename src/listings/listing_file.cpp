@@ -4,14 +4,11 @@
 
 namespace kelvidor {
 
-void ListingFile::create(const std::string& name, const char* open_message, Emptying emptying) {
+void ListingFile::create(const std::string& name, const char* open_message,
+                         OutputFiles* outputs) {
   const FileMessages messages{open_message, messages::kFileWriteError};
-  if (emptying == Emptying::Now) {
-    writer_ = FileWriter(File::create(name, messages));
-    return;
-  }
-  writer_ = FileWriter(File::open_for_writing(name, messages));
-  writer_.empty_behind();
+  writer_ = FileWriter(outputs != nullptr ? outputs->create(name, messages)
+                                          : File::create(name, messages));
 }
 
 }  // namespace kelvidor

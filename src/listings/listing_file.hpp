@@ -5,20 +5,18 @@
 
 #include "common/byte_sink.hpp"
 #include "common/file.hpp"
+#include "common/output_files.hpp"
 
 namespace kelvidor {
 
 // A listing file: created empty, written as plain bytes, open for the run.
 class ListingFile final : public ByteSink {
  public:
-  // Where a listing that is there already is emptied: at once, or on a thread of its
-  // own while the run goes on (see FileWriter::empty_behind).
-  enum class Emptying { Now, Behind };
-
-  // Creates (or empties) the file; throws FatalError with `open_message` when it
-  // cannot be created. Write errors are "File write error" for the file.
+  // Creates (or empties) the file, or with `outputs` the file that is to replace it;
+  // throws FatalError with `open_message` when it cannot be created. Write errors are
+  // "File write error" for the file.
   void create(const std::string& name, const char* open_message,
-              Emptying emptying = Emptying::Now);
+              OutputFiles* outputs = nullptr);
   void put(unsigned char byte) override { writer_.put(byte); }
   void put(std::string_view bytes) override { writer_.put(bytes); }
   // Writes what is held and closes; throws FatalError "File write error" on any error.

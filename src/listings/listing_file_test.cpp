@@ -40,29 +40,6 @@ TEST(ListingFile, WritesBytesUnchanged) {
   fs::remove(path);
 }
 
-TEST(ListingFile, EmptiedBehindReplacesWhatWasThere) {
-  const std::string path = temp_path("listing_file_test_behind.TOC");
-  std::ofstream(path, std::ios::binary) << std::string(100000, 'o');
-  const std::string entries(3 * 65536 + 17, 'n');
-  for (const bool closed : {true, false}) {
-    {
-      ListingFile file;
-      file.create(path, "open %s", ListingFile::Emptying::Behind);
-      file.put(entries);
-      if (closed) file.close();
-    }
-    EXPECT_EQ(read(path), entries) << (closed ? "closed" : "left open");
-  }
-  // Nothing put: the old listing is emptied all the same.
-  {
-    ListingFile file;
-    file.create(path, "open %s", ListingFile::Emptying::Behind);
-    file.close();
-  }
-  EXPECT_EQ(read(path), "");
-  fs::remove(path);
-}
-
 TEST(ListingFile, KeepsWhatWasWrittenWhenNotClosed) {
   const std::string path = temp_path("listing_file_test_kept.FIG");
   {

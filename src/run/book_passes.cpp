@@ -154,10 +154,12 @@ struct Written {
 // written with the same bytes, and its messages pass 1 has shown already).
 Written write_copy(const DocumentLine& document, std::size_t index, const Numbering& start,
                    const FileStamp& stamp, const BookResources& book, std::size_t block_size,
-                   DocumentStreams::Mode mode, RestartLog* restarts, std::size_t part_threads) {
+                   DocumentStreams::Mode mode, RestartLog* restarts, std::size_t part_threads,
+                   OutputFiles* outputs) {
   Console console = Console::capturing();
   RunState state(console);
   ready_copy_state(state, document, stamp, start);
+  state.outputs = outputs;
   Written result;
   try {
     DocumentStreams streams(state, block_size, mode);
@@ -352,7 +354,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   auto write = [&](std::size_t k) {
     const FileRecord& record = state.file_table[k];
     return write_copy(documents[k], k, record.start, record.input_stamp, book, block_size, mode,
-                      restarts, part_threads);
+                      restarts, part_threads, state.outputs);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
   // error that ended the copy.

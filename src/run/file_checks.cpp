@@ -91,9 +91,9 @@ struct NewFile {
   bool writable;  // whether the folder may be written
 };
 
-// The place of a new file, following a dangling link to what it names; none when the
-// file could not be made there (no such folder, or its path runs through a file).
-std::optional<NewFile> place_of(const std::string& name) {
+// The name with its links followed to what the last one names, as the system follows
+// them; none when a link cannot be read.
+std::optional<std::filesystem::path> followed(const std::string& name) {
   namespace fs = std::filesystem;
   fs::path path(name);
   // As many links as the system itself follows before it gives up.
@@ -105,12 +105,27 @@ std::optional<NewFile> place_of(const std::string& name) {
     if (error) return std::nullopt;
     path = target.is_absolute() ? target : path.parent_path() / target;
   }
-  if (path.filename().empty()) return std::nullopt;
-  const fs::path folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
+  return path;
+}
+
+// Whether a new file may be made in the folder of `path`.
+bool folder_writable(const std::filesystem::path& path) {
+  const std::filesystem::path folder =
+      path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+  return can_create_in(folder.c_str());
+}
+
+// The place of a new file, following a dangling link to what it names; none when the
+// file could not be made there (no such folder, or its path runs through a file).
+std::optional<NewFile> place_of(const std::string& name) {
+  namespace fs = std::filesystem;
+  const std::optional<fs::path> path = followed(name);
+  if (!path || path->filename().empty()) return std::nullopt;
+  const fs::path folder = path->parent_path().empty() ? fs::path(".") : path->parent_path();
   struct stat status {};
   if (::stat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode)) return std::nullopt;
-  return NewFile{{{status.st_dev, status.st_ino}, path.filename().string()},
-                 can_create_in(folder.c_str())};
+  return NewFile{{{status.st_dev, status.st_ino}, path->filename().string()},
+                 folder_writable(*path)};
 }
 
 struct Output {
@@ -152,13 +167,15 @@ std::vector<Output> run_outputs(const Options& options,
 
 }  // namespace
 
-bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents) {
+bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents,
+                     OutputFiles* places) {
   // The inputs, in the order in which a clash names them.
   std::unordered_map<std::string, const std::string*> input_names;
   std::map<std::pair<dev_t, ino_t>, const std::string*> input_ids;
   const auto add_input = [&](const std::string& name, const Found& found) {
     input_names.try_emplace(normal_name(name), &name);
     if (found.exists) input_ids.try_emplace(found.id, &name);
+    if (found.exists && places != nullptr) places->add_input(name, found.id);
   };
   // Both were read already, so only a failing system could deny them now.
   add_input(options.control_file,
@@ -228,11 +245,17 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     }
   }
 
+  // A regular file is replaced by a new one made beside it (links followed), so its
+  // folder must take a new file as well.
+  std::vector<std::optional<std::filesystem::path>> paths;
+  paths.reserve(outputs.size());
   for (const Output& output : outputs) {
+    paths.push_back(followed(output.name));
     const bool can_write =
         output.found.exists
             ? !S_ISDIR(output.found.mode) &&
-                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0
+                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0 &&
+                  (!S_ISREG(output.found.mode) || (paths.back() && folder_writable(*paths.back())))
             : output.new_file && output.new_file->writable;
     if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
   }
@@ -245,6 +268,14 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     }
   }
 
+  if (places != nullptr) {
+    for (std::size_t i = 0; i < outputs.size(); ++i) {
+      const Output& output = outputs[i];
+      const bool exists = output.found.exists;
+      places->add({output.name, paths[i] ? paths[i]->string() : output.name, output.open_message, exists,
+                   exists && !S_ISREG(output.found.mode), output.found.id, output.found.mode});
+    }
+  }
   // The copies come first among the outputs.
   for (std::size_t i = 0; i < documents.size(); ++i) {
     if (outputs[i].found.exists && !S_ISREG(outputs[i].found.mode)) return false;

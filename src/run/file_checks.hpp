@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/output_files.hpp"
 #include "run/command_line.hpp"
 #include "run/control_file.hpp"
 
@@ -20,12 +21,18 @@ namespace kelvidor {
 //     nothing and may take any number of outputs);
 //  2. every document exists and is a regular file, or a link to one;
 //  3. every output can be written: no folder, writable, or new in a writable folder;
+//     a regular file's folder (links followed) must take a new file too, which is
+//     written beside it and replaces it at the end;
 //  4. no document's copy is a pipe, which would take only the first of two writes.
 // The first problem throws FatalError with its message.
 //
+// With `places`, each output's place as found here goes there, in the order above, and
+// each input that exists.
+//
 // Returns whether every document's copy is a regular file or does not exist yet (no
 // device or pipe, which would show or pass on the bytes in the order they come).
-bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents);
+bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents,
+                     OutputFiles* places = nullptr);
 
 // The message for a standard stream (`descriptor` 1 for output, 2 for error) that is
 // the regular file `stream` (device and inode) and a file the run reads or writes

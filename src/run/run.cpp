@@ -6,6 +6,7 @@
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "common/output_files.hpp"
 #include "config/config_block.hpp"
 #include "listings/listing_file.hpp"
 #include "listings/toc.hpp"
@@ -16,6 +17,7 @@
 #include "run/help.hpp"
 #include "run/hints.hpp"
 #include "run/run_driver.hpp"
+#include "run/run_lock.hpp"
 #include "symbols/symbol_listing.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -61,25 +63,30 @@ int run(int argc, const char* const* argv, Console& console) {
     console.divert_to_error();
     throw FatalError(*output_clash);
   }
+  // Another run of the book would write the same outputs: this one waits for it, and
+  // then looks at the files as that run left them.
+  const RunLock lock(options.control_file);
+  // Every output is written beside the file it replaces and put in its place when the
+  // run has succeeded: whatever ends the run before leaves every file as it was.
+  OutputFiles outputs;
   const bool plain_copies = [&] {
     try {
-      return check_run_files(options, documents);
+      return check_run_files(options, documents, &outputs);
     } catch (FatalError& error) {
       add_document_hint(error, documents, options.control_file);
       throw;
     }
   }();
   console.release();
+  outputs.remove_stale();
+  state.outputs = &outputs;
 
   unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   if (threads > 1 && average_document_size(documents) < kSmallestDocumentsForThreads) threads = 1;
-  // With threads to spare, the old listings are emptied on threads of their own while
-  // pass 1 begins.
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
-  open_listing_files(options.control_file, toc, figures, tables,
-                     threads > 1 ? ListingFile::Emptying::Behind : ListingFile::Emptying::Now);
+  open_listing_files(options.control_file, toc, figures, tables, &outputs);
   Listings listings(toc, figures, tables,
                     options.utf8 ? TextColumns::Utf8 : TextColumns::Bytes);
 
@@ -93,7 +100,9 @@ int run(int argc, const char* const* argv, Console& console) {
   }
 
   close_listing_files(toc, figures, tables);
-  if (options.symbol_listing) write_symbol_listing(*options.symbol_listing, symbols);
+  if (options.symbol_listing) write_symbol_listing(*options.symbol_listing, symbols, &outputs);
+  // The copies in the order of the control file, then the listings, then the symbols.
+  outputs.put_in_place();
   return 0;
 }
 

@@ -7,7 +7,7 @@ namespace kelvidor {
 
 void open_listing_files(const std::string& control_file_name, ListingFile& toc,
                         ListingFile& figures, ListingFile& tables,
-                        ListingFile::Emptying emptying) {
+                        OutputFiles* outputs) {
   struct Listing {
     ListingFile& file;
     const char* extension;
@@ -20,7 +20,7 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
   };
   for (const Listing& listing : listings) {
     listing.file.create(listing_file_name(control_file_name, listing.extension),
-                        listing.message, emptying);
+                        listing.message, outputs);
   }
 }
 

@@ -8,11 +8,13 @@
 
 namespace kelvidor {
 
-void write_symbol_listing(const std::string& name, const SymbolTable& table) {
+void write_symbol_listing(const std::string& name, const SymbolTable& table,
+                          OutputFiles* outputs) {
   // The platform's text line end is the line feed, so the lines are written as they
   // stand.
-  FileWriter listing(
-      File::create(name, {messages::kUnableToOpenSymbolFile, messages::kFileWriteError}));
+  const FileMessages messages{messages::kUnableToOpenSymbolFile, messages::kFileWriteError};
+  FileWriter listing(outputs != nullptr ? outputs->create(name, messages)
+                                        : File::create(name, messages));
   std::string line;
   table.for_each([&](const SymbolNode& node) {
     if ((node.kind & kListingMark) == 0) return;

@@ -1,6 +1,8 @@
-// A preloaded library that counts the program's open, read, write, close, fstat and
-// stat calls and makes one of them fail, for the fault-injection test; and the same for
-// the allocations made on threads (see KELVIDOR_FAULT_NEW below).
+// A preloaded library that counts the program's open, read, write, close, fstat, stat,
+// rename and unlink calls and makes one of them fail, for the fault-injection test; the
+// same for the allocations made on threads (see KELVIDOR_FAULT_NEW below); and it
+// pauses the program at a named call, for the tests of what a run does when something
+// happens at that moment (a signal, a file changed or planted).
 //
 // KELVIDOR_FAULT_LOG   file that gets one line per counted call: the call's number, its
 //                      name, the file's name ("-" for standard output, "=" for standard
@@ -12,7 +14,12 @@
 //                      no failure at all
 // KELVIDOR_FAULT_CHANGE "NAME N": just before the N-th open of the file NAME, it loses
 //                      its last byte, as if another program had changed it
+// KELVIDOR_FAULT_PAUSE "CALL TEXT N MARK": at the N-th CALL (open, read, write, close,
+//                      rename, unlink) of a file whose name holds TEXT, before the call
+//                      is made, the file MARK is created and the call waits until it is
+//                      removed (a signal that comes meanwhile is handled as usual)
 //
+// A rename is logged with the name it gives, an unlink with the name it removes.
 // Only the calls the program makes through the C library count; the dynamic loader's
 // own are not seen. Nothing here may call a counted function except through `real`.
 #include <dlfcn.h>
@@ -27,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace {
@@ -42,6 +50,8 @@ using WriteFn = ssize_t (*)(int, const void*, size_t);
 using CloseFn = int (*)(int);
 using FstatFn = int (*)(int, struct stat*);
 using StatFn = int (*)(const char*, struct stat*);
+using RenameFn = int (*)(const char*, const char*);
+using UnlinkFn = int (*)(const char*);
 
 struct Shim {
   bool ready = false;
@@ -53,6 +63,11 @@ struct Shim {
   char change_name[256] = {};
   long change_at = 0;
   std::atomic<long> change_opens{0};
+  char pause_call[16] = {};
+  char pause_text[256] = {};
+  long pause_at = 0;
+  char pause_mark[512] = {};
+  std::atomic<long> pause_calls{0};
   char names[1024][256] = {};
 };
 
@@ -70,6 +85,15 @@ void start() {
     if (space != nullptr && static_cast<size_t>(space - change) < sizeof shim.change_name) {
       std::memcpy(shim.change_name, change, static_cast<size_t>(space - change));
       shim.change_at = std::strtol(space + 1, nullptr, 10);
+    }
+  }
+  if (const char* pause = std::getenv("KELVIDOR_FAULT_PAUSE")) {
+    // Four fields; the mark is the rest of the line, so that it may hold blanks.
+    int mark_at = 0;
+    if (std::sscanf(pause, "%15s %255s %ld %n", shim.pause_call, shim.pause_text, &shim.pause_at,
+                    &mark_at) == 3 &&
+        mark_at > 0) {
+      std::snprintf(shim.pause_mark, sizeof shim.pause_mark, "%s", pause + mark_at);
     }
   }
   std::strcpy(shim.names[1], "-");
@@ -102,6 +126,21 @@ bool counted(const char* call, const char* name, const char* mode) {
   return fail;
 }
 
+// Waits, when this call is the one to pause at, until the test removes the mark.
+void pause_if_due(const char* call, const char* name) {
+  if (shim.pause_at == 0 || shim.pause_mark[0] == 0 || std::strcmp(call, shim.pause_call) != 0 ||
+      std::strstr(name, shim.pause_text) == nullptr || ++shim.pause_calls != shim.pause_at) {
+    return;
+  }
+  const int mark = real<OpenFn>("open")(shim.pause_mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (mark >= 0) (void)real<CloseFn>("close")(mark);
+  struct stat status {};
+  while (real<StatFn>("stat")(shim.pause_mark, &status) == 0) {
+    const timespec pause{0, 2'000'000};
+    (void)nanosleep(&pause, nullptr);
+  }
+}
+
 }  // namespace
 
 extern "C" {
@@ -115,6 +154,7 @@ int open(const char* path, int flags, ...) {
     va_end(args);
   }
   const bool writing = (flags & (O_WRONLY | O_RDWR)) != 0;
+  pause_if_due("open", path);
   if (counted("open", path, writing ? "w" : "r") && !shim.short_transfers) {
     errno = EIO;
     return -1;
@@ -133,6 +173,7 @@ int open(const char* path, int flags, ...) {
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
+  pause_if_due("read", name_of(fd));
   if (counted("read", name_of(fd), "")) {
     if (!shim.short_transfers) {
       errno = EIO;
@@ -144,6 +185,7 @@ ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
+  pause_if_due("write", name_of(fd));
   if (counted("write", name_of(fd), "")) {
     if (!shim.short_transfers) {
       errno = EIO;
@@ -155,6 +197,7 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 }
 
 int close(int fd) {
+  pause_if_due("close", name_of(fd));
   const bool fail = counted("close", name_of(fd), "") && !shim.short_transfers;
   if (fd >= 0 && fd < 1024) shim.names[fd][0] = 0;
   // The descriptor is gone after a close even when it reports an error.
@@ -180,6 +223,24 @@ int stat(const char* path, struct stat* status) {
     return -1;
   }
   return real<StatFn>("stat")(path, status);
+}
+
+int rename(const char* from, const char* to) {
+  pause_if_due("rename", to);
+  if (counted("rename", to, "") && !shim.short_transfers) {
+    errno = EIO;
+    return -1;
+  }
+  return real<RenameFn>("rename")(from, to);
+}
+
+int unlink(const char* path) {
+  pause_if_due("unlink", path);
+  if (counted("unlink", path, "") && !shim.short_transfers) {
+    errno = EIO;
+    return -1;
+  }
+  return real<UnlinkFn>("unlink")(path);
 }
 
 }  // extern "C"

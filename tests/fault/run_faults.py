@@ -4,31 +4,37 @@
 usage: run_faults.py KELVIDOR KELVIDOR_CFG FAULT_SHIM SETTINGS.toml
 
 The book: three documents, the first with a forward reference (so pass 2 reads it
-again) and one longer than an input block, a symbol listing, and copies and listings
-left by an earlier run. A first run counts the program's open, read, write, close,
-fstat and stat calls (the preloaded FAULT_SHIM logs them). Then, for every k from 1 to
-that count, a run in a fresh copy of the book has its k-th call fail with EIO, and:
+again) and one longer than an input block, a symbol listing, copies and listings left
+by an earlier run, two of them (CH2.APN, BOOK.FIG) as this run writes them again. A
+first run counts the program's open, read, write, close, fstat, stat, rename and unlink
+calls (the preloaded FAULT_SHIM logs them). Then, for every k from 1 to that count, a
+run in a fresh copy of the book has its k-th call fail with EIO, and:
 
 - it exits with status 1;
-- the message names the file of the failed call: the last line of standard output
-  holds its name, or, when standard output itself failed, standard error holds the one
-  line that says the console output was lost;
-  (a look at standard error that fails is no failure of the run, which then writes
-  nothing there: it ends as the first run did);
-- no input changed, and no file that the run had not opened for writing before the
-  fault differs from what it was (nothing the run did not get to is touched).
+- the message names the file of the failed call (a temporary file by the output it
+  is to replace): the last line of standard output holds its name, or, when standard
+  output itself failed, standard error holds the one line that says the console output
+  was lost;
+- no input changed, no temporary file is left, and every output is as it was, except
+  after a failed rename: the outputs put in place before it are the new ones.
+
+A few calls may fail without harm, and the run then ends as the first one did, byte
+for byte: a look at standard error (the run then writes nothing there), those on an
+old output read to see whether it changes, those on the lock of the control file, and
+an unlink of a temporary file that is then renamed in its place.
 
 And for every k again with the k-th call moving only half of its bytes (a short read
 or write, which is no error): the run ends as the first one did, byte for byte.
 
-The control file must be opened once in a run. Last, the first document loses its
-last byte just before it is opened again to be written: the run refuses it by name,
-and its copy is still the one of the earlier run.
+The control file must be read through one open in a run. Last, the first document
+loses its last byte just before it is opened again to be written: the run refuses it
+by name, and every output is still the one of the earlier run.
 
 The runs take one thread (1/J), so that the k-th call is the same call in every run.
 """
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -38,6 +44,30 @@ from book_folder import make_book, snapshot
 
 CONSOLE_LOST = b"kelvidor: console output was lost\n"
 INPUTS = ["BOOK.CTL", "VRX.CFG", "CH1.DOC", "CH2.DOC", "CH3.DOC"]
+# In the order in which a run puts them in place.
+OUTPUTS = ["CH1.APN", "CH2.APN", "CH3.APN", "BOOK.TOC", "BOOK.FIG", "BOOK.TBL", "BOOK.SYM"]
+TEMPORARY = re.compile(r"^(.*/)?\.(.+)\.kelvidor-[A-Za-z0-9]{6}$")
+
+
+def shown(name):
+    """The name a message gives for a file: a temporary file's output."""
+    match = TEMPORARY.match(name)
+    return (match.group(1) or "") + match.group(2) if match else name
+
+
+def control_file_reads(calls):
+    """The opens of the control file through which it is read."""
+    reads, open_now = 0, False
+    for call in calls:
+        if call[2] != "BOOK.CTL":
+            continue
+        if call[1] == "open":
+            open_now = True
+        elif call[1] == "read" and open_now:
+            reads, open_now = reads + 1, False
+        elif call[1] == "close":
+            open_now = False
+    return reads
 
 
 def book_files():
@@ -67,6 +97,25 @@ def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change=""):
     return result, calls
 
 
+def harmless(failed, calls):
+    """Whether the failed call is one a run may meet and still end as without it."""
+    call, name = failed[1], failed[2]
+    # Standard error that cannot be looked at is not written; the run goes on.
+    if name == "=":
+        return True
+    # An old output read to compare it with the new bytes: it is replaced all the same.
+    if name in OUTPUTS and (call in ("fstat", "close") or (call == "open" and failed[3] == "r")):
+        return True
+    # The lock on the control file: its second open, and the close of that.
+    if name == "BOOK.CTL" and call in ("open", "close"):
+        number = int(failed[0].lstrip("!"))
+        earlier = [c for c in calls if c[2] == "BOOK.CTL" and c[1] == call
+                   and int(c[0].lstrip("!")) < number]
+        return len(earlier) == 1
+    # A temporary file that cannot be removed goes in place of its unchanged output.
+    return call == "unlink"
+
+
 def main():
     if len(sys.argv) != 5:
         print(__doc__)
@@ -78,15 +127,21 @@ def main():
         book = os.path.join(scratch, "book")
         os.mkdir(book)
         make_book(book, kelvidor_cfg, settings, book_files())
-        before = snapshot(book)
         log = os.path.join(scratch, "calls.log")
+        # Two outputs are already as the run writes them: they stay as they are.
+        primer = os.path.join(scratch, "primer")
+        shutil.copytree(book, primer)
+        run(kelvidor, shim, primer, log)
+        for name in ("CH2.APN", "BOOK.FIG"):
+            shutil.copy(os.path.join(primer, name), os.path.join(book, name))
+        before = snapshot(book)
 
         reference = os.path.join(scratch, "reference")
         shutil.copytree(book, reference)
         clean, calls = run(kelvidor, shim, reference, log)
         # Read once, whole: editing the control file during the run changes nothing.
-        if [c[2] for c in calls if c[1] == "open"].count("BOOK.CTL") != 1:
-            failures.append("the control file is opened more than once")
+        if control_file_reads(calls) != 1:
+            failures.append("the control file is read through more than one open")
         if clean.returncode != 0 or clean.stderr:
             print("the run without faults failed: %r %r" % (clean.stdout, clean.stderr))
             return 1
@@ -105,46 +160,46 @@ def main():
             failed = [c for c in calls if c[0].startswith("!")]
             what = " ".join(failed[0][1:3]) if failed else "(no call %d)" % k
             problems = []
-            if failed and failed[0][2] == "=":
-                # Standard error that cannot be looked at is not written; the run goes on.
+            after = snapshot(work)
+            leftovers = [name for name in after if TEMPORARY.match(name)]
+            if leftovers:
+                problems.append("temporary files left: %s" % " ".join(leftovers))
+            if not failed:
+                problems.append("the run made fewer than %d calls" % k)
+            elif harmless(failed[0], calls):
                 if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
                     problems.append("status %d, %r %r" % (
                         result.returncode, result.stdout[-80:], result.stderr))
-                elif snapshot(work) != expected:
+                elif after != expected:
                     problems.append("the files differ from those of a run without faults")
-                if problems:
-                    failures.append("call %d (%s): %s" % (k, what, "; ".join(problems)))
-                shutil.rmtree(work)
-                continue
-            if not failed:
-                problems.append("the run made fewer than %d calls" % k)
-            if result.returncode != 1:
-                problems.append("exit status %d" % result.returncode)
-            if failed and failed[0][2] == "-":
+            elif failed[0][2] == "-":
+                # A console that cannot be written ends nothing: the files are complete.
+                if result.returncode != 1:
+                    problems.append("exit status %d" % result.returncode)
                 if result.stderr != CONSOLE_LOST:
                     problems.append("standard error %r" % result.stderr)
-            elif failed:
+                if after != expected:
+                    problems.append("the files differ from those of a run without faults")
+            else:
+                if result.returncode != 1:
+                    problems.append("exit status %d" % result.returncode)
                 last_line = result.stdout.rstrip(b"\n").split(b"\n")[-1]
-                if failed[0][2].encode() not in last_line:
+                if shown(failed[0][2]).encode() not in last_line:
                     problems.append("message %r does not name %s" % (last_line, failed[0][2]))
                 if result.stderr:
                     problems.append("standard error %r" % result.stderr)
-            after = snapshot(work)
-            # A console that cannot be written ends nothing: the files are complete.
-            console = bool(failed) and failed[0][2] == "-"
-            if console and after != expected:
-                problems.append("the files differ from those of a run without faults")
-            # Otherwise files opened for writing before the fault may differ, and
-            # nothing else may.
-            written = {c[2] for c in calls if c[1] == "open" and c[3] == "w"
-                       and not c[0].startswith("!")}
-            for name in sorted(set(before) | set(after)):
-                if console:
-                    break
-                if name in INPUTS and after.get(name) != before[name]:
-                    problems.append("input %s changed" % name)
-                elif name not in written and after.get(name) != before.get(name):
-                    problems.append("%s was touched before the run got to it" % name)
+                # Only a failed rename comes after outputs were put in place: those
+                # before it in the order.
+                placed = (OUTPUTS[:OUTPUTS.index(failed[0][2])] if failed[0][1] == "rename"
+                          else [])
+                for name in sorted(set(before) | set(after)):
+                    if name in leftovers:
+                        continue
+                    want = expected.get(name) if name in placed else before.get(name)
+                    if after.get(name) != want:
+                        problems.append("%s %s" % (name, "changed" if name in INPUTS else
+                                                   "is not as it was" if name not in placed
+                                                   else "was not put in place"))
             if problems:
                 failures.append("call %d (%s): %s" % (k, what, "; ".join(problems)))
             shutil.rmtree(work)
@@ -169,10 +224,11 @@ def main():
         if result.returncode != 1 or not result.stdout.endswith(message):
             failures.append("a document changed before pass 2: status %d, %r" % (
                 result.returncode, result.stdout[-80:]))
-        # Pass 1 writes no copy: the refused document's copy was not touched.
-        with open(os.path.join(work, "CH1.APN"), "rb") as f:
-            if f.read() != b"old copy\r\n":
-                failures.append("a document changed before pass 2: CH1.APN was touched")
+        # Nothing is put in place: every output is as it was.
+        after = snapshot(work)
+        after.pop("CH1.DOC", None)
+        if after != {name: data for name, data in before.items() if name != "CH1.DOC"}:
+            failures.append("a document changed before pass 2: the files are not as they were")
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
     for failure in failures:

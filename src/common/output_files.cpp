@@ -1,0 +1,215 @@
+#include "common/output_files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <string_view>
+#include <unordered_set>
+
+#include "common/fatal_error.hpp"
+#include "common/messages.hpp"
+#include "common/stop_signal.hpp"
+
+namespace kelvidor {
+
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".kelvidor-";
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kSuffixLetters =
+    "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+
+// The folder of a path and the name in it.
+std::pair<std::string, std::string> split(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+std::string temporary_prefix(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return path.substr(0, start) + "." + path.substr(start) + std::string(kTemporaryMark);
+}
+
+// The name of a file of ours beside `file` in its folder, or an empty one.
+std::string_view own_output_of(std::string_view file) {
+  constexpr std::size_t kTail = kTemporaryMark.size() + kSuffixLength;
+  if (file.size() <= kTail + 1 || file[0] != '.') return {};
+  const std::string_view tail = file.substr(file.size() - kTail);
+  if (tail.substr(0, kTemporaryMark.size()) != kTemporaryMark) return {};
+  for (const char c : tail.substr(kTemporaryMark.size())) {
+    if (kSuffixLetters.find(c) == std::string_view::npos) return {};
+  }
+  return file.substr(1, file.size() - kTail - 1);
+}
+
+std::uint64_t mixed(std::uint64_t value) {
+  // A 64-bit finaliser: successive counts give unrelated suffixes.
+  value += 0x9E3779B97F4A7C15ULL;
+  value = (value ^ (value >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  value = (value ^ (value >> 27)) * 0x94D049BB133111EBULL;
+  return value ^ (value >> 31);
+}
+
+std::uint64_t first_seed() {
+  std::uint64_t seed = 0;
+  if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof seed)) {
+    // The names need not be secret: they are created exclusively and tried again.
+    seed = static_cast<std::uint64_t>(
+               std::chrono::steady_clock::now().time_since_epoch().count()) ^
+           (static_cast<std::uint64_t>(::getpid()) << 40);
+  }
+  return seed;
+}
+
+[[noreturn]] void fail_open(const char* message, const std::string& name) {
+  throw FatalError(format_message(message, name.c_str()));
+}
+
+}  // namespace
+
+OutputFiles::OutputFiles() : seed_(first_seed()) {}
+
+OutputFiles::~OutputFiles() {
+  for (const auto& entry : entries_) discard(*entry);
+}
+
+void OutputFiles::discard(Entry& entry) noexcept {
+  entry.old.reset();
+  if (entry.temporary.empty()) return;
+  (void)::unlink(entry.temporary.c_str());
+  entry.temporary.clear();
+}
+
+void OutputFiles::add_input(const std::string& name, std::pair<dev_t, ino_t> id) {
+  inputs_.try_emplace(id, name);
+}
+
+void OutputFiles::add(OutputPlace place) {
+  auto entry = std::make_unique<Entry>();
+  entry->place = std::move(place);
+  by_name_.try_emplace(entry->place.name, entry.get());
+  entries_.push_back(std::move(entry));
+}
+
+void OutputFiles::remove_stale() const {
+  std::map<std::string, std::unordered_set<std::string>> folders;
+  for (const auto& entry : entries_) {
+    if (entry->place.direct) continue;
+    auto [folder, file] = split(entry->place.path);
+    folders[folder].insert(std::move(file));
+  }
+  for (const auto& [folder, files] : folders) {
+    DIR* listing = ::opendir(folder.c_str());
+    if (listing == nullptr) continue;
+    std::vector<std::string> stale;
+    while (const dirent* found = ::readdir(listing)) {
+      const std::string_view own = own_output_of(found->d_name);
+      if (!own.empty() && files.contains(std::string(own))) stale.emplace_back(found->d_name);
+    }
+    (void)::closedir(listing);
+    // What cannot be removed is left for a later run: it is no output of this one.
+    for (const std::string& file : stale) (void)::unlink((folder + "/" + file).c_str());
+  }
+}
+
+File OutputFiles::create(const std::string& name, FileMessages messages) {
+  const auto found = by_name_.find(name);
+  if (found == by_name_.end()) return File::create(name, messages);
+  Entry& entry = *found->second;
+  const OutputPlace& place = entry.place;
+  if (place.direct) {
+    File file = File::open_for_writing(place.name, messages);
+    // What is opened must be what the checks saw, not a link planted since to a file
+    // that the run reads.
+    const FileStamp stamp = file.stamp();
+    if (stamp.device != place.id.first || stamp.inode != place.id.second) {
+      throw FatalError(clash(entry));
+    }
+    return file;
+  }
+  discard(entry);
+  const std::string prefix = temporary_prefix(place.path);
+  std::string temporary;
+  int descriptor = -1;
+  // Another file of that name (a stale one, or another run's) is never opened: the
+  // next name is tried.
+  for (int tries = 0; descriptor < 0; ++tries) {
+    std::uint64_t bits = mixed(seed_ + made_.fetch_add(1, std::memory_order_relaxed));
+    temporary = prefix;
+    for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= kSuffixLetters.size()) {
+      temporary += kSuffixLetters[bits % kSuffixLetters.size()];
+    }
+    // The mode of any new output: 0666 less the umask, as the system makes it.
+    descriptor = ::open(temporary.c_str(),
+                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (descriptor < 0 && (errno != EEXIST || tries == 100)) fail_open(messages.open, name);
+  }
+  entry.temporary = temporary;
+  File file = File::adopt(descriptor, name, messages);
+  if (!place.exists) return file;
+  // An output that was there keeps its permissions; one that cannot be given them is
+  // not replaced.
+  if (::fchmod(descriptor, place.mode & 07777) != 0) fail_open(messages.open, name);
+  const int old = ::open(place.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (old >= 0) {
+    struct stat status {};
+    if (::fstat(old, &status) == 0 && S_ISREG(status.st_mode) &&
+        std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == place.id) {
+      entry.old = std::make_unique<OldBytes>(old, static_cast<std::uint64_t>(status.st_size));
+      file.compare_with(entry.old.get());
+    } else {
+      (void)::close(old);
+    }
+  }
+  return file;
+}
+
+std::string OutputFiles::clash(const Entry& entry) const {
+  const OutputPlace& place = entry.place;
+  struct stat status {};
+  if (::stat(place.path.c_str(), &status) == 0) {
+    const auto input = inputs_.find({status.st_dev, status.st_ino});
+    if (input != inputs_.end()) {
+      return format_message(messages::kOutputIsInput, place.name.c_str(), input->second.c_str());
+    }
+  }
+  return format_message(messages::kOutputChanged, place.name.c_str());
+}
+
+void OutputFiles::put_in_place() {
+  throw_if_stopped();
+  for (const auto& owned : entries_) {
+    Entry& entry = *owned;
+    if (entry.temporary.empty()) continue;
+    const OutputPlace& place = entry.place;
+    struct stat status {};
+    const bool there = ::lstat(place.path.c_str(), &status) == 0;
+    if (!there && errno != ENOENT) fail_open(place.open_message, place.name);
+    const bool as_checked =
+        there ? place.exists && !S_ISLNK(status.st_mode) &&
+                    std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == place.id
+              : !place.exists;
+    if (!as_checked) throw FatalError(clash(entry));
+    const bool same = entry.old != nullptr && entry.old->same();
+    entry.old.reset();
+    // Unchanged, the old file stays, with its inode and times; a temporary file that
+    // cannot be removed goes in its place all the same, with the same bytes.
+    if (same && ::unlink(entry.temporary.c_str()) == 0) {
+      entry.temporary.clear();
+      continue;
+    }
+    if (::rename(entry.temporary.c_str(), place.path.c_str()) != 0) {
+      fail_open(place.open_message, place.name);
+    }
+    entry.temporary.clear();
+  }
+}
+
+}  // namespace kelvidor
