@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <new>
 #include <string_view>
 #include <unordered_set>
 
@@ -77,32 +80,55 @@ std::uint64_t first_seed() {
 OutputFiles::OutputFiles() : seed_(first_seed()) {}
 
 OutputFiles::~OutputFiles() {
-  for (const auto& entry : entries_) discard(*entry);
+  for (Entry& entry : entries_) discard(entry);
+}
+
+std::string OutputFiles::Entry::temporary() const {
+  return temporary_prefix(path()) + std::string(suffix.data(), suffix.size());
 }
 
 void OutputFiles::discard(Entry& entry) noexcept {
   entry.old.reset();
-  if (entry.temporary.empty()) return;
-  (void)::unlink(entry.temporary.c_str());
-  entry.temporary.clear();
+  if (!entry.has_temporary) return;
+  entry.has_temporary = false;
+  try {
+    (void)::unlink(entry.temporary().c_str());
+  } catch (const std::bad_alloc&) {
+    // Left for the next run, which removes it.
+  }
 }
 
 void OutputFiles::add_input(const std::string& name, std::pair<dev_t, ino_t> id) {
-  inputs_.try_emplace(id, name);
+  inputs_.emplace_back(id, &name);
 }
 
 void OutputFiles::add(OutputPlace place) {
-  auto entry = std::make_unique<Entry>();
-  entry->place = std::move(place);
-  by_name_.try_emplace(entry->place.name, entry.get());
-  entries_.push_back(std::move(entry));
+  Entry& entry = entries_.emplace_back();
+  entry.name = std::move(place.name);
+  if (place.path != entry.name) entry.linked_path = std::make_unique<std::string>(place.path);
+  entry.open_message = place.open_message;
+  entry.id = place.id;
+  entry.mode = place.mode;
+  entry.exists = place.exists;
+  entry.direct = place.direct;
+  by_name_.push_back(&entry);
+}
+
+OutputFiles::Entry* OutputFiles::find(const std::string& name) {
+  const auto by_name = [](const Entry* a, const Entry* b) { return a->name < b->name; };
+  // The copies are created on several threads at once, the first of them once.
+  std::call_once(sorted_, [&] { std::stable_sort(by_name_.begin(), by_name_.end(), by_name); });
+  const auto found = std::lower_bound(
+      by_name_.begin(), by_name_.end(), name,
+      [](const Entry* entry, const std::string& wanted) { return entry->name < wanted; });
+  return found != by_name_.end() && (*found)->name == name ? *found : nullptr;
 }
 
 void OutputFiles::remove_stale() const {
   std::map<std::string, std::unordered_set<std::string>> folders;
-  for (const auto& entry : entries_) {
-    if (entry->place.direct) continue;
-    auto [folder, file] = split(entry->place.path);
+  for (const Entry& entry : entries_) {
+    if (entry.direct) continue;
+    auto [folder, file] = split(entry.path());
     folders[folder].insert(std::move(file));
   }
   for (const auto& [folder, files] : folders) {
@@ -120,48 +146,51 @@ void OutputFiles::remove_stale() const {
 }
 
 File OutputFiles::create(const std::string& name, FileMessages messages) {
-  const auto found = by_name_.find(name);
-  if (found == by_name_.end()) return File::create(name, messages);
-  Entry& entry = *found->second;
-  const OutputPlace& place = entry.place;
-  if (place.direct) {
-    File file = File::open_for_writing(place.name, messages);
+  Entry* const found = find(name);
+  if (found == nullptr) return File::create(name, messages);
+  Entry& entry = *found;
+  if (entry.direct) {
+    File file = File::open_for_writing(entry.name, messages);
     // What is opened must be what the checks saw, not a link planted since to a file
     // that the run reads.
     const FileStamp stamp = file.stamp();
-    if (stamp.device != place.id.first || stamp.inode != place.id.second) {
+    if (stamp.device != entry.id.first || stamp.inode != entry.id.second) {
       throw FatalError(clash(entry));
     }
     return file;
   }
   discard(entry);
-  const std::string prefix = temporary_prefix(place.path);
+  const std::string& path = entry.path();
+  const std::string prefix = temporary_prefix(path);
   std::string temporary;
+  std::array<char, kSuffixLength> suffix{};
   int descriptor = -1;
   // Another file of that name (a stale one, or another run's) is never opened: the
   // next name is tried.
   for (int tries = 0; descriptor < 0; ++tries) {
     std::uint64_t bits = mixed(seed_ + made_.fetch_add(1, std::memory_order_relaxed));
-    temporary = prefix;
-    for (std::size_t i = 0; i < kSuffixLength; ++i, bits /= kSuffixLetters.size()) {
-      temporary += kSuffixLetters[bits % kSuffixLetters.size()];
+    for (char& letter : suffix) {
+      letter = kSuffixLetters[bits % kSuffixLetters.size()];
+      bits /= kSuffixLetters.size();
     }
+    temporary = prefix + std::string(suffix.data(), suffix.size());
     // The mode of any new output: 0666 less the umask, as the system makes it.
     descriptor = ::open(temporary.c_str(),
                         O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (descriptor < 0 && (errno != EEXIST || tries == 100)) fail_open(messages.open, name);
   }
-  entry.temporary = temporary;
+  entry.suffix = suffix;
+  entry.has_temporary = true;
   File file = File::adopt(descriptor, name, messages);
-  if (!place.exists) return file;
+  if (!entry.exists) return file;
   // An output that was there keeps its permissions; one that cannot be given them is
   // not replaced.
-  if (::fchmod(descriptor, place.mode & 07777) != 0) fail_open(messages.open, name);
-  const int old = ::open(place.path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (::fchmod(descriptor, entry.mode & 07777) != 0) fail_open(messages.open, name);
+  const int old = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
   if (old >= 0) {
     struct stat status {};
     if (::fstat(old, &status) == 0 && S_ISREG(status.st_mode) &&
-        std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == place.id) {
+        std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == entry.id) {
       entry.old = std::make_unique<OldBytes>(old, static_cast<std::uint64_t>(status.st_size));
       file.compare_with(entry.old.get());
     } else {
@@ -172,43 +201,41 @@ File OutputFiles::create(const std::string& name, FileMessages messages) {
 }
 
 std::string OutputFiles::clash(const Entry& entry) const {
-  const OutputPlace& place = entry.place;
   struct stat status {};
-  if (::stat(place.path.c_str(), &status) == 0) {
-    const auto input = inputs_.find({status.st_dev, status.st_ino});
-    if (input != inputs_.end()) {
-      return format_message(messages::kOutputIsInput, place.name.c_str(), input->second.c_str());
+  if (::stat(entry.path().c_str(), &status) == 0) {
+    for (const auto& [id, input] : inputs_) {
+      if (id == std::pair<dev_t, ino_t>{status.st_dev, status.st_ino}) {
+        return format_message(messages::kOutputIsInput, entry.name.c_str(), input->c_str());
+      }
     }
   }
-  return format_message(messages::kOutputChanged, place.name.c_str());
+  return format_message(messages::kOutputChanged, entry.name.c_str());
 }
 
 void OutputFiles::put_in_place() {
   throw_if_stopped();
-  for (const auto& owned : entries_) {
-    Entry& entry = *owned;
-    if (entry.temporary.empty()) continue;
-    const OutputPlace& place = entry.place;
+  for (Entry& entry : entries_) {
+    if (!entry.has_temporary) continue;
+    const std::string& path = entry.path();
     struct stat status {};
-    const bool there = ::lstat(place.path.c_str(), &status) == 0;
-    if (!there && errno != ENOENT) fail_open(place.open_message, place.name);
+    const bool there = ::lstat(path.c_str(), &status) == 0;
+    if (!there && errno != ENOENT) fail_open(entry.open_message, entry.name);
     const bool as_checked =
-        there ? place.exists && !S_ISLNK(status.st_mode) &&
-                    std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == place.id
-              : !place.exists;
+        there ? entry.exists && !S_ISLNK(status.st_mode) &&
+                    std::pair<dev_t, ino_t>{status.st_dev, status.st_ino} == entry.id
+              : !entry.exists;
     if (!as_checked) throw FatalError(clash(entry));
     const bool same = entry.old != nullptr && entry.old->same();
     entry.old.reset();
+    const std::string temporary = entry.temporary();
     // Unchanged, the old file stays, with its inode and times; a temporary file that
     // cannot be removed goes in its place all the same, with the same bytes.
-    if (same && ::unlink(entry.temporary.c_str()) == 0) {
-      entry.temporary.clear();
+    if (same && ::unlink(temporary.c_str()) == 0) {
+      entry.has_temporary = false;
       continue;
     }
-    if (::rename(entry.temporary.c_str(), place.path.c_str()) != 0) {
-      fail_open(place.open_message, place.name);
-    }
-    entry.temporary.clear();
+    if (::rename(temporary.c_str(), path.c_str()) != 0) fail_open(entry.open_message, entry.name);
+    entry.has_temporary = false;
   }
 }
 

@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <map>
+#include <array>
+#include <deque>
+#include <mutex>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -42,8 +44,9 @@ class OutputFiles {
   // Removes every temporary file that was not put in place.
   ~OutputFiles();
 
-  // Before anything is created: an input of the run, which no output may become, and
-  // the outputs, in the order in which they are to be put in place.
+  // Before anything is created: an input of the run, which no output may become (its
+  // name outlives this), and the outputs, in the order in which they are to be put in
+  // place.
   void add_input(const std::string& name, std::pair<dev_t, ino_t> id);
   void add(OutputPlace place);
 
@@ -65,18 +68,33 @@ class OutputFiles {
   void put_in_place();
 
  private:
+  // An output as kept for the run: a book of many documents keeps one for each, so
+  // it holds no more than it must.
   struct Entry {
-    OutputPlace place;
-    std::string temporary;  // while a temporary file exists
+    std::string name;
+    std::unique_ptr<std::string> linked_path;  // only when the links lead elsewhere
+    const char* open_message = nullptr;
+    std::pair<dev_t, ino_t> id{};
+    mode_t mode = 0;
+    bool exists = false;
+    bool direct = false;
+    bool has_temporary = false;
+    std::array<char, 6> suffix{};  // of the temporary file's name
     std::unique_ptr<OldBytes> old;
+
+    const std::string& path() const { return linked_path ? *linked_path : name; }
+    std::string temporary() const;
   };
-  // The message for a file at `path` that is no longer what the checks saw.
+  // The message for an output whose file is no longer what the checks saw.
   std::string clash(const Entry& entry) const;
   void discard(Entry& entry) noexcept;
+  Entry* find(const std::string& name);
 
-  std::vector<std::unique_ptr<Entry>> entries_;
-  std::unordered_map<std::string, Entry*> by_name_;
-  std::map<std::pair<dev_t, ino_t>, std::string> inputs_;
+  std::deque<Entry> entries_;
+  // The entries by name, sorted when the first output is created.
+  std::vector<Entry*> by_name_;
+  std::once_flag sorted_;
+  std::vector<std::pair<std::pair<dev_t, ino_t>, const std::string*>> inputs_;
   std::uint64_t seed_;
   std::atomic<std::uint64_t> made_{0};  // temporary names made, for the next one
 };

@@ -133,7 +133,8 @@ TEST_F(OutputFilesTest, AFilePlantedAfterTheChecksStopsTheReplacements) {
   write("LATER.APN", "old");
   OutputFiles outputs;
   const struct stat input = status("INPUT.DOC");
-  outputs.add_input(path("INPUT.DOC"), {input.st_dev, input.st_ino});
+  const std::string input_name = path("INPUT.DOC");
+  outputs.add_input(input_name, {input.st_dev, input.st_ino});
   outputs.add(place("A.APN"));
   outputs.add(place("B.APN"));
   outputs.add(place("LATER.APN"));

@@ -230,6 +230,13 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (has_id) output_ids.try_emplace(output.found.id, &output);
     if (output.new_file) output_places.try_emplace(output.new_file->place, &output);
   }
+  // Done with: their room goes to the places kept for the run, in a book of many
+  // documents the larger part of its memory.
+  input_names = {};
+  input_ids = {};
+  output_names = {};
+  output_ids = {};
+  output_places = {};
 
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const char* name = documents[i].input_name.c_str();
@@ -247,17 +254,19 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
 
   // A regular file is replaced by a new one made beside it (links followed), so its
   // folder must take a new file as well.
-  std::vector<std::optional<std::filesystem::path>> paths;
-  paths.reserve(outputs.size());
   for (const Output& output : outputs) {
-    paths.push_back(followed(output.name));
+    const bool exists = output.found.exists;
+    const std::optional<std::filesystem::path> path = followed(output.name);
     const bool can_write =
-        output.found.exists
-            ? !S_ISDIR(output.found.mode) &&
-                  ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0 &&
-                  (!S_ISREG(output.found.mode) || (paths.back() && folder_writable(*paths.back())))
-            : output.new_file && output.new_file->writable;
+        exists ? !S_ISDIR(output.found.mode) &&
+                     ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0 &&
+                     (!S_ISREG(output.found.mode) || (path && folder_writable(*path)))
+               : output.new_file && output.new_file->writable;
     if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
+    if (places != nullptr) {
+      places->add({output.name, path ? path->string() : output.name, output.open_message, exists,
+                   exists && !S_ISREG(output.found.mode), output.found.id, output.found.mode});
+    }
   }
   // A copy is written in both passes when its document refers forward, and a pipe's
   // reader takes only the first: the second would wait for another reader for ever.
@@ -268,14 +277,6 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     }
   }
 
-  if (places != nullptr) {
-    for (std::size_t i = 0; i < outputs.size(); ++i) {
-      const Output& output = outputs[i];
-      const bool exists = output.found.exists;
-      places->add({output.name, paths[i] ? paths[i]->string() : output.name, output.open_message, exists,
-                   exists && !S_ISREG(output.found.mode), output.found.id, output.found.mode});
-    }
-  }
   // The copies come first among the outputs.
   for (std::size_t i = 0; i < documents.size(); ++i) {
     if (outputs[i].found.exists && !S_ISREG(outputs[i].found.mode)) return false;
