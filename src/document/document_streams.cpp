@@ -43,8 +43,9 @@ void DocumentStreams::open_document_streams() {
   if (state_.pass_number == 1) {
     record.input_stamp = stamp;
   } else if (record.input_stamp != stamp) {
-    throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
+    throw_input_changed();
   }
+  opened_ = stamp;
   if (mode_ == Mode::ScanOnly || mode_ == Mode::CopyToSink) return;
   // Copying until marked, the copy is created with its first block, or at the end: a
   // document that needs pass 2 before then leaves its old copy alone in pass 1.
@@ -105,6 +106,13 @@ unsigned char DocumentStreams::refill_and_read() {
     return 0;
   }
   const std::size_t count = input_.read(std::span<unsigned char>(in_block_.get(), in_size_));
+  // The document is read as it was opened, to the byte: not one more (it grew), not
+  // one fewer (it shrank), and when it ends it is still that file, unwritten (a file
+  // written in place has a new change time).
+  const std::uint64_t read_to = consumed_ + block_count_ + count;
+  if (read_to > opened_.size || (count == 0 && (read_to != opened_.size || input_.stamp() != opened_))) {
+    throw_input_changed();
+  }
   input_at_end_ = count == 0;
   consumed_ += block_count_;
   in_ = in_block_.get();
@@ -116,6 +124,10 @@ unsigned char DocumentStreams::refill_and_read() {
     return 0;
   }
   return in_[in_pos_++];
+}
+
+void DocumentStreams::throw_input_changed() const {
+  throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
 }
 
 void DocumentStreams::write_full_block() {

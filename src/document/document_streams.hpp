@@ -133,11 +133,13 @@ class DocumentStreams final : public ByteSink {
   unsigned char refill_and_read();
   void create_output();
   void write_full_block();
+  [[noreturn]] void throw_input_changed() const;
 
   RunState& state_;
   Mode mode_;
   File input_;
   File output_;
+  FileStamp opened_{};  // the document as it must stay while it is read
   bool input_at_end_ = false;
   std::size_t in_size_;
   std::size_t in_pos_ = 0;
