@@ -141,7 +141,12 @@ void OutputFiles::remove_stale() const {
     }
     (void)::closedir(listing);
     // What cannot be removed is left for a later run: it is no output of this one.
-    for (const std::string& file : stale) (void)::unlink((folder + "/" + file).c_str());
+    for (const std::string& file : stale) {
+      std::string path = folder;
+      path += '/';
+      path += file;
+      (void)::unlink(path.c_str());
+    }
   }
 }
 

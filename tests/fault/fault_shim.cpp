@@ -89,11 +89,15 @@ void start() {
   }
   if (const char* pause = std::getenv("KELVIDOR_FAULT_PAUSE")) {
     // Four fields; the mark is the rest of the line, so that it may hold blanks.
-    int mark_at = 0;
-    if (std::sscanf(pause, "%15s %255s %ld %n", shim.pause_call, shim.pause_text, &shim.pause_at,
-                    &mark_at) == 3 &&
-        mark_at > 0) {
-      std::snprintf(shim.pause_mark, sizeof shim.pause_mark, "%s", pause + mark_at);
+    int count_at = 0;
+    if (std::sscanf(pause, "%15s %255s %n", shim.pause_call, shim.pause_text, &count_at) == 2 &&
+        count_at > 0) {
+      char* rest = nullptr;
+      shim.pause_at = std::strtol(pause + count_at, &rest, 10);
+      while (rest != nullptr && *rest == ' ') ++rest;
+      if (rest != nullptr) {
+        (void)std::snprintf(shim.pause_mark, sizeof shim.pause_mark, "%s", rest);
+      }
     }
   }
   std::strcpy(shim.names[1], "-");
