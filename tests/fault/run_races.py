@@ -31,26 +31,24 @@ import sys
 import tempfile
 import time
 
+from book_folder import make_book
+
 TEMPORARY = re.compile(r"^\..+\.kelvidor-[A-Za-z0-9]{6}$")
 INPUTS = ["BOOK.CTL", "VRX.CFG", "CH1.DOC", "CH2.DOC", "CH3.DOC"]
 
 
-def make_book(folder, kelvidor_cfg, settings):
-    subprocess.run([kelvidor_cfg, "compile", settings, "-o", os.path.join(folder, "VRX.CFG")],
-                   check=True)
+def book_files():
     text = b"A line of plain text in a chapter of some length.\r\n" * 20000
-    files = {
+    return {
         "BOOK.CTL": b"CH1.DOC\nCH2.DOC\nCH3.DOC\n",
         "CH1.DOC": b"..#1 First\r\nSee ..?later.\r\n" + text + b"..F A figure\r\n",
         "CH2.DOC": b"..#1 Second\r\n" + text + b"..#2Mid Middle\r\n",
         "CH3.DOC": b"..#1Later Third\r\n" + text + b"..T A table\r\n",
     }
-    for name, data in files.items():
-        with open(os.path.join(folder, name), "wb") as f:
-            f.write(data)
 
 
 def snapshot(folder):
+    """Every file of FOLDER, a link as what it names."""
     result = {}
     for name in sorted(os.listdir(folder)):
         path = os.path.join(folder, name)
@@ -101,7 +99,7 @@ def main():
     try:
         book = os.path.join(scratch, "book")
         os.mkdir(book)
-        make_book(book, kelvidor_cfg, settings)
+        make_book(book, kelvidor_cfg, settings, book_files())
         # What an earlier run left: the outputs, each with one byte more.
         primer = os.path.join(scratch, "primer")
         shutil.copytree(book, primer)
