@@ -18,8 +18,9 @@ namespace kelvidor {
 
 namespace {
 
-// The system's reason goes along as a second argument, for the formats that show it.
-[[noreturn]] void fail(const char* format, const std::string& name) {
+}  // namespace
+
+void fail_with_reason(const char* format, const std::string& name) {
   const int reason = errno;
   // A limit reached reads otherwise as a fault of the file: the system's reason goes
   // along, for standard error.
@@ -27,6 +28,8 @@ namespace {
   throw FatalError(format_message(format, name.c_str(), std::strerror(reason)),
                    limit ? format_message(messages::kLimitReason, std::strerror(reason)) : "");
 }
+
+namespace {
 
 int open_retrying(const char* name, int flags) {
   for (;;) {
@@ -39,19 +42,19 @@ int open_retrying(const char* name, int flags) {
 
 File File::open_for_reading(std::string name, FileMessages messages) {
   const int descriptor = open_retrying(name.c_str(), O_RDONLY);
-  if (descriptor < 0) fail(messages.open, name);
+  if (descriptor < 0) fail_with_reason(messages.open, name);
   return File(descriptor, std::move(name), messages);
 }
 
 File File::create(std::string name, FileMessages messages) {
   const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
-  if (descriptor < 0) fail(messages.open, name);
+  if (descriptor < 0) fail_with_reason(messages.open, name);
   return File(descriptor, std::move(name), messages);
 }
 
 File File::open_for_writing(std::string name, FileMessages messages) {
   const int descriptor = open_retrying(name.c_str(), O_WRONLY | O_NOCTTY);
-  if (descriptor < 0) fail(messages.open, name);
+  if (descriptor < 0) fail_with_reason(messages.open, name);
   return File(descriptor, std::move(name), messages);
 }
 
@@ -77,7 +80,7 @@ File::~File() {
   if (descriptor_ >= 0) (void)::close(descriptor_);
 }
 
-void File::fail_transfer() const { fail(messages_.transfer, name_); }
+void File::fail_transfer() const { fail_with_reason(messages_.transfer, name_); }
 
 std::size_t File::read(std::span<unsigned char> buffer) {
   // Between two reads a run that was stopped sees it.

@@ -160,6 +160,11 @@ class FileWriter {
   std::size_t count_ = 0;
 };
 
+// Throws FatalError with `format` for the file `name` after a failed call: the system's
+// reason (errno) goes along as a second argument, for the formats that show it, and a
+// limit reached (too many open files, no memory) also for standard error.
+[[noreturn]] void fail_with_reason(const char* format, const std::string& name);
+
 // Writes all of the bytes to an open descriptor, through short writes and
 // interruptions; false on an error. For descriptors the program does not own.
 bool write_to_descriptor(int descriptor, std::string_view bytes);

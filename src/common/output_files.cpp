@@ -72,7 +72,7 @@ std::uint64_t first_seed() {
 }
 
 [[noreturn]] void fail_open(const char* message, const std::string& name) {
-  throw FatalError(format_message(message, name.c_str()));
+  fail_with_reason(message, name);
 }
 
 }  // namespace
