@@ -19,7 +19,9 @@ differ from what this run writes. At 1/J and at 16/J:
   modification time while the run reads it again: refused as changed, every output as
   it was;
 - a second run of the book started while the first is paused: it waits, says so once,
-  and both leave one run's complete outputs.
+  and both leave one run's complete outputs;
+- a run of a book whose outputs are as it writes them: every output keeps its inode
+  and its modification time.
 """
 
 import os
@@ -192,6 +194,22 @@ def main():
                 cases += 1
             else:
                 failures.append("%s: never paused" % label)
+
+        # Nothing changed since the last run: no output is replaced.
+        for threads in ("1/J", "16/J"):
+            work = fresh("unchanged")
+            shutil.rmtree(work)
+            shutil.copytree(primer, work, symlinks=True)
+            outputs = [n for n in os.listdir(work) if n not in INPUTS]
+            stamps = {n: (os.stat(os.path.join(work, n)).st_ino,
+                          os.stat(os.path.join(work, n)).st_mtime_ns) for n in outputs}
+            result = Run(kelvidor, shim, work, threads).finish()
+            check("an unchanged book, %s" % threads, work, expected, 0, result)
+            for name in outputs:
+                status = os.stat(os.path.join(work, name))
+                if (status.st_ino, status.st_mtime_ns) != stamps[name]:
+                    failures.append("an unchanged book, %s: %s was replaced" % (threads, name))
+            cases += 1
 
         # A document that changes while its copy reads it (CH1.DOC waits for pass 2:
         # on one thread, its first open is pass 1's, its second the copy's).
