@@ -44,10 +44,11 @@ def run(kelvidor, folder, threads, limit=None):
 
 
 def sanitized(kelvidor):
-    # A sanitizer's runtime reserves terabytes of address space at the start.
+    # A sanitizer's runtime reserves terabytes of address space at the start, and opens
+    # files of its own while it checks (the type checks read the process's memory map).
     with open(kelvidor, "rb") as f:
         data = f.read()
-    return b"__asan_init" in data or b"__tsan_init" in data
+    return any(name in data for name in (b"__asan_init", b"__tsan_init", b"__ubsan_handle"))
 
 
 def main():
@@ -69,7 +70,10 @@ def main():
             return 1
         expected = snapshot(reference)
 
-        limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n) for n in range(4, 21)]
+        # Below a dozen descriptors a sanitizer's own checks fail before the run's do.
+        fewest_files = 12 if sanitized(kelvidor) else 4
+        limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n)
+                  for n in range(fewest_files, 21)]
         if not sanitized(kelvidor):
             limits += [(resource.RLIMIT_AS, mib << 20, "%d MiB of address space" % mib)
                        for mib in (30, 40, 50, 60, 70, 80, 90, 100, 120, 150)]
