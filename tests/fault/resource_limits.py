@@ -43,6 +43,9 @@ def run(kelvidor, folder, threads, limit=None):
                           timeout=120)
 
 
+SKIPPED = 77
+
+
 def sanitized(kelvidor):
     # A sanitizer's runtime reserves terabytes of address space at the start, and opens
     # files of its own while it checks (the type checks read the process's memory map).
@@ -56,6 +59,12 @@ def main():
         print(__doc__)
         return 2
     kelvidor, kelvidor_cfg, settings = (os.path.abspath(a) for a in sys.argv[1:])
+    if sanitized(kelvidor):
+        # The limits would measure the sanitizer's runtime, not the run: it reserves
+        # terabytes of address space, and its checks open files of their own, so they
+        # fail first, more so the more threads hold descriptors.
+        print("skipped: a sanitizer's runtime needs more than these limits leave")
+        return SKIPPED
     scratch = tempfile.mkdtemp(prefix="kelvidor-limits-")
     failures = []
     try:
@@ -70,13 +79,9 @@ def main():
             return 1
         expected = snapshot(reference)
 
-        # Below a dozen descriptors a sanitizer's own checks fail before the run's do.
-        fewest_files = 12 if sanitized(kelvidor) else 4
-        limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n)
-                  for n in range(fewest_files, 21)]
-        if not sanitized(kelvidor):
-            limits += [(resource.RLIMIT_AS, mib << 20, "%d MiB of address space" % mib)
-                       for mib in (30, 40, 50, 60, 70, 80, 90, 100, 120, 150)]
+        limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n) for n in range(4, 21)]
+        limits += [(resource.RLIMIT_AS, mib << 20, "%d MiB of address space" % mib)
+                   for mib in (30, 40, 50, 60, 70, 80, 90, 100, 120, 150)]
         completed = 0
         for kind, value, what in limits:
             one_completed = False
