@@ -115,13 +115,15 @@ void process(benchmark::State& bench, const char* input_name, bool markers) {
     // A fresh run each time, so that every definition is a first one.
     RunState state(console);
     state.input_file_name = input;
-    state.output_file_name = temp_path("kelvidor_scanner_bench.apn");
+    const DocumentFiles files{input, temp_path("kelvidor_scanner_bench.apn"), nullptr};
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
-    DocumentStreams streams(state);
+    DocumentStreams streams;
     bench.ResumeTiming();
-    MarkerScanner(state, config, streams, symbols, listings, scan_options(bench))
-        .process_document();
+    MarkerScanner scanner(state, config, streams, symbols, listings, scan_options(bench));
+    streams.open_document_streams(files);
+    scanner.scan_open_document();
+    streams.close_document_streams();
   }
   bench.SetBytesProcessed(static_cast<std::int64_t>(bench.iterations()) *
                           static_cast<std::int64_t>(kDocumentSize));
@@ -164,10 +166,9 @@ void scan_in_memory(benchmark::State& bench, const char* input_name, bool marker
   for (auto _ : bench) {
     bench.PauseTiming();
     RunState state(console);
-    state.file_table.resize(1);
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
-    DocumentStreams streams(state);
+    DocumentStreams streams;
     MarkerScanner scanner(state, config, streams, symbols, listings, scan_options(bench));
     bench.ResumeTiming();
     streams.open_memory_input(bytes);

@@ -31,20 +31,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunState state(console);
   std::vector<std::size_t> pass_1;
   std::vector<std::size_t> pass_2;
-  run_passes(state, documents, [&] {
-    const DocumentLine& line = documents.at(state.current_file_record);
-    if (state.input_file_name != line.input_name || state.output_file_name != line.output_name) {
-      std::abort();
-    }
-    const std::string& out = state.output_file_name;
+  FileTable table(documents.size());
+  run_passes(state, table, documents, [&](std::size_t k) {
+    const DocumentLine& line = documents.at(k);
+    if (state.input_file_name != line.input_name) std::abort();
+    const std::string& out = line.output_name;
     if (state.input_file_name.empty()) std::abort();
     if (out.size() < 4 || out.compare(out.size() - 4, 4, ".APN") != 0) std::abort();
     if (state.pass_number == 1) {
-      pass_1.push_back(state.current_file_record);
+      pass_1.push_back(k);
       // Every other document is marked, so pass 2 has work to do.
-      if (state.current_file_record % 2 == 0) state.current_record().status = 2;
+      if (k % 2 == 0) state.needs_pass_2 = true;
     } else {
-      pass_2.push_back(state.current_file_record);
+      pass_2.push_back(k);
     }
   });
   if (pass_1.size() != documents.size()) std::abort();

@@ -179,18 +179,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   RunState state(console);
   const std::string text(reinterpret_cast<const char*>(document.data()), document.size());
   state.input_file_name = fuzz::write_scratch_file("DOC.TXT", text);
-  state.output_file_name = (fuzz::scratch_folder() / "DOC.APN").string();
-  state.file_table.resize(1);
+  const DocumentFiles files{state.input_file_name, (fuzz::scratch_folder() / "DOC.APN").string(),
+                            nullptr};
   SymbolTable symbols(64);
   StringSink toc, figures, tables;
   const TextColumns columns = rule == ScanRule::Utf8 ? TextColumns::Utf8 : TextColumns::Bytes;
   Listings listings(toc, figures, tables, columns);
-  DocumentStreams streams(state);
+  DocumentStreams streams;
   try {
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
-      if (state.pass_number == 2 && state.file_table[0].status != 2) break;
-      state.current_file_record = 0;
-      MarkerScanner(state, *config, streams, symbols, listings, scan).process_document();
+      if (state.pass_number == 2 && !state.needs_pass_2) break;
+      MarkerScanner scanner(state, *config, streams, symbols, listings, scan);
+      streams.open_document_streams(files);
+      scanner.scan_open_document();
+      streams.close_document_streams();
     }
   } catch (const FatalError& error) {
     fuzz::expect_fatal_message(error);
@@ -200,11 +202,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Pass 1 again, from memory and observed; its listings and symbols are the same.
   Console quiet = Console::capturing();
   RunState observed(quiet);
-  observed.file_table.resize(1);
   SymbolTable observed_symbols(64);
   StringSink toc_again, figures_again, tables_again;
   Listings listings_again(toc_again, figures_again, tables_again, columns);
-  DocumentStreams memory(observed);
+  DocumentStreams memory;
   OrderObserver observer(document.size());
   MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, scan);
   scanner.set_observer(&observer);

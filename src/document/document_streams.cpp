@@ -9,10 +9,8 @@
 
 namespace kelvidor {
 
-DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode mode,
-                                 std::size_t output_block_size)
-    : state_(state),
-      mode_(mode),
+DocumentStreams::DocumentStreams(std::size_t block_size, Mode mode, std::size_t output_block_size)
+    : mode_(mode),
       in_size_(block_size),
       // What a scan puts out is thrown away a small block at a time.
       out_size_(mode == Mode::ScanOnly   ? kBlockSize
@@ -23,9 +21,11 @@ DocumentStreams::DocumentStreams(RunState& state, std::size_t block_size, Mode m
 
 DocumentStreams::~DocumentStreams() = default;
 
-void DocumentStreams::open_document_streams() {
+FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
+                                                 const ExpectedDocument* expected) {
   writer_.reset();
-  input_ = File::open_for_reading(state_.input_file_name,
+  files_ = files;
+  input_ = File::open_for_reading(files_.input_name,
                                   {messages::kUnableToOpenInputFile, messages::kInputReadError});
   in_ = in_block_.get();
   in_pos_ = in_count_ = block_count_ = 0;
@@ -36,21 +36,15 @@ void DocumentStreams::open_document_streams() {
   discard_output_ = mode_ == Mode::ScanOnly;
 
   out_count_ = 0;
-  // Pass 2 must read what pass 1 read, or its copy would not match the listings; this
-  // is known before the copy of pass 1 is replaced.
-  const FileStamp stamp = input_.stamp();
-  FileRecord& record = state_.current_record();
-  if (state_.pass_number == 1) {
-    record.input_stamp = stamp;
-  } else if (record.input_stamp != stamp) {
-    throw_input_changed();
-  }
-  opened_ = stamp;
-  if (mode_ == Mode::ScanOnly || mode_ == Mode::CopyToSink) return;
+  // A second read must find what the first one did, or a copy would not match the
+  // listings; this is known before the copy made before is replaced.
+  opened_ = input_.stamp();
+  if (expected != nullptr && expected->stamp != opened_) throw_input_changed();
+  if (mode_ == Mode::ScanOnly || mode_ == Mode::CopyToSink) return opened_;
   // Copying until marked, the copy is created with its first block, or at the end: a
   // document that needs pass 2 before then leaves its old copy alone in pass 1.
   create_pending_ = mode_ == Mode::CopyUntilMarked;
-  if (create_pending_) return;
+  if (create_pending_) return opened_;
   create_output();
   if (mode_ == Mode::CopyBehind) {
     try {
@@ -59,13 +53,14 @@ void DocumentStreams::open_document_streams() {
       // No thread to spare (a limit on processes): this copy writes its blocks itself.
     }
   }
+  return opened_;
 }
 
 void DocumentStreams::create_output() {
   create_pending_ = false;
   const FileMessages messages{messages::kUnableToOpenOutputFile, messages::kFileWriteError};
-  output_ = state_.outputs != nullptr ? state_.outputs->create(state_.output_file_name, messages)
-                                      : File::create(state_.output_file_name, messages);
+  output_ = files_.outputs != nullptr ? files_.outputs->create(files_.output_name, messages)
+                                      : File::create(files_.output_name, messages);
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
@@ -127,7 +122,7 @@ unsigned char DocumentStreams::refill_and_read() {
 }
 
 void DocumentStreams::throw_input_changed() const {
-  throw FatalError(format_message(messages::kInputChanged, state_.input_file_name.c_str()));
+  throw FatalError(format_message(messages::kInputChanged, files_.input_name.c_str()));
 }
 
 void DocumentStreams::write_full_block() {

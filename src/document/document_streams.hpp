@@ -5,13 +5,29 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <string>
 
 #include "common/byte_sink.hpp"
 #include "common/file.hpp"
-#include "common/run_state.hpp"
 #include "common/write_behind.hpp"
 
 namespace kelvidor {
+
+class OutputFiles;
+
+// The files of one document: the one read and, unless the stream only scans or copies
+// to a block sink, the copy written, through `outputs` (written beside the file it
+// replaces until the run puts it in place) or, without them, in place.
+struct DocumentFiles {
+  std::string input_name;
+  std::string output_name;
+  OutputFiles* outputs = nullptr;
+};
+
+// What a document must still be when it is read again, as the read before found it.
+struct ExpectedDocument {
+  FileStamp stamp;
+};
 
 // The input and output of one document, through two block buffers: one system read
 // or write per block. Copying behind, a thread of the stream's own writes each full
@@ -39,17 +55,21 @@ class DocumentStreams final : public ByteSink {
 
   // Output blocks are as large as input blocks, unless `output_block_size` says
   // otherwise.
-  explicit DocumentStreams(RunState& state, std::size_t block_size = kBlockSize,
-                           Mode mode = Mode::Copy, std::size_t output_block_size = 0);
+  explicit DocumentStreams(std::size_t block_size = kBlockSize, Mode mode = Mode::Copy,
+                           std::size_t output_block_size = 0);
   DocumentStreams(const DocumentStreams&) = delete;
   DocumentStreams& operator=(const DocumentStreams&) = delete;
   // Closes what is still open without writing the held bytes: after a fatal error the
   // output keeps only the blocks already written.
   ~DocumentStreams() override;
 
-  // Opens state.input_file_name for reading and, unless scanning only, creates
-  // state.output_file_name; throws FatalError.
-  void open_document_streams();
+  // Opens the document for reading and, unless scanning only or copying to a sink,
+  // creates its copy; throws FatalError. Gives the document as it was opened, which
+  // must be `expected` when that is given, or the error "Input file ... changed"
+  // comes before the copy is touched. From then on the document is read as it was
+  // opened, to the byte.
+  FileStamp open_document_streams(const DocumentFiles& files,
+                                  const ExpectedDocument* expected = nullptr);
 
   // Copying to a block sink: where the output goes; set before the document is opened.
   void set_block_sink(BlockSink* sink) { sink_ = sink; }
@@ -135,8 +155,8 @@ class DocumentStreams final : public ByteSink {
   void write_full_block();
   [[noreturn]] void throw_input_changed() const;
 
-  RunState& state_;
   Mode mode_;
+  DocumentFiles files_;
   File input_;
   File output_;
   FileStamp opened_{};  // the document as it must stay while it is read

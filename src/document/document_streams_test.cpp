@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -24,21 +25,25 @@ class DocumentStreamsTest : public test_support::ScratchFolderTest {
  protected:
   // Names the document IN.DOC -> OUT.APN unless told otherwise.
   void name(const std::string& input, const std::string& output) {
-    state_.input_file_name = path(input);
-    state_.output_file_name = path(output);
+    files_ = {path(input), path(output), nullptr};
   }
 
-  std::string fatal_message(DocumentStreams& streams, void (DocumentStreams::*step)()) {
+  static std::string fatal_message(const std::function<void()>& step) {
     try {
-      (streams.*step)();
+      step();
     } catch (const FatalError& fatal) {
       return fatal.what();
     }
     return "(no error)";
   }
+  std::string open_message(DocumentStreams& streams, const ExpectedDocument* expected = nullptr) {
+    return fatal_message([&] { streams.open_document_streams(files_, expected); });
+  }
+  static std::string close_message(DocumentStreams& streams) {
+    return fatal_message([&] { streams.close_document_streams(); });
+  }
 
-  Console console_ = Console::capturing();
-  RunState state_{console_};
+  DocumentFiles files_;
 };
 
 // Every byte value, CR LF pairs and 0x1A, repeated to the wanted length.
@@ -67,9 +72,9 @@ TEST_F(DocumentStreamsTest, CopyingUntilMarkedStopsTheCopyAtTheMark) {
     SCOPED_TRACE(marked_at);
     write("OUT.APN", "old copy");
     name("IN.DOC", "OUT.APN");
-    DocumentStreams streams(state_, DocumentStreams::kBlockSize,
+    DocumentStreams streams(DocumentStreams::kBlockSize,
                             DocumentStreams::Mode::CopyUntilMarked);
-    streams.open_document_streams();
+    streams.open_document_streams(files_);
     for (std::size_t i = 0;; ++i) {
       if (i == marked_at) streams.document_marked();
       const unsigned char byte = streams.read_document_byte();
@@ -91,8 +96,8 @@ TEST_F(DocumentStreamsTest, CopiesEveryByteUnchangedAcrossBlockBoundaries) {
       const std::string bytes = all_bytes(length);
       write("IN.DOC", bytes);
       name("IN.DOC", "OUT.APN");
-      DocumentStreams streams(state_, DocumentStreams::kBlockSize, mode);
-      streams.open_document_streams();
+      DocumentStreams streams(DocumentStreams::kBlockSize, mode);
+      streams.open_document_streams(files_);
       std::string delivered;
       for (;;) {
         const unsigned char byte = streams.read_document_byte();
@@ -118,8 +123,8 @@ TEST_F(DocumentStreamsTest, ReadsFromAnOffsetUpToALimit) {
   name("IN.DOC", "OUT.APN");
   for (const std::size_t block : {1U, 3U, 64U, 4096U, 8192U}) {
     SCOPED_TRACE(block);
-    DocumentStreams streams(state_, block, DocumentStreams::Mode::ScanOnly);
-    streams.open_document_streams();
+    DocumentStreams streams(block, DocumentStreams::Mode::ScanOnly);
+    streams.open_document_streams(files_);
     streams.skip_to(1000);
     std::string got;
     auto read_to_end = [&] {
@@ -151,8 +156,8 @@ TEST_F(DocumentStreamsTest, ReadsFromAnOffsetUpToALimit) {
 TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
   write("IN.DOC", "");
   name("IN.DOC", "OUT.APN");
-  DocumentStreams streams(state_);
-  streams.open_document_streams();
+  DocumentStreams streams;
+  streams.open_document_streams(files_);
   for (int i = 0; i < 4095; ++i) streams.put_document_byte('a');
   EXPECT_EQ(fs::file_size(path("OUT.APN")), 0u);
   streams.put_document_byte('b');
@@ -182,9 +187,9 @@ TEST_F(DocumentStreamsTest, CopiesAPartToABlockSinkAndWritesPartsThrough) {
   write("IN.DOC", text);
   name("IN.DOC", "PART.APN");
   Collect sink;
-  DocumentStreams part(state_, 64, DocumentStreams::Mode::CopyToSink, kOutput);
+  DocumentStreams part(64, DocumentStreams::Mode::CopyToSink, kOutput);
   part.set_block_sink(&sink);
-  part.open_document_streams();
+  part.open_document_streams(files_);
   part.skip_to(1200);
   part.set_input_limit(3700);
   for (;;) {
@@ -198,8 +203,8 @@ TEST_F(DocumentStreamsTest, CopiesAPartToABlockSinkAndWritesPartsThrough) {
   EXPECT_TRUE(sink.bytes == text.substr(1200, 2500));
 
   name("IN.DOC", "OUT.APN");
-  DocumentStreams whole(state_, 4096, DocumentStreams::Mode::CopyBehind);
-  whole.open_document_streams();
+  DocumentStreams whole(4096, DocumentStreams::Mode::CopyBehind);
+  whole.open_document_streams(files_);
   whole.put_document_bytes(reinterpret_cast<const unsigned char*>(text.data()), 1200);
   whole.write_through(std::span<const unsigned char>(
       reinterpret_cast<const unsigned char*>(sink.bytes.data()), sink.bytes.size()));
@@ -213,8 +218,8 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   const std::string bytes = all_bytes(10000);
   write("IN.DOC", bytes);
   name("IN.DOC", "OUT.APN");
-  DocumentStreams streams(state_);
-  streams.open_document_streams();
+  DocumentStreams streams;
+  streams.open_document_streams(files_);
   std::string delivered;
   std::size_t run = 1;
   for (;;) {
@@ -239,8 +244,8 @@ TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
     write("IN.DOC", "");
     name("IN.DOC", "OUT.APN");
     {
-      DocumentStreams streams(state_, DocumentStreams::kBlockSize, mode);
-      streams.open_document_streams();
+      DocumentStreams streams(DocumentStreams::kBlockSize, mode);
+      streams.open_document_streams(files_);
       for (int i = 0; i < 3 * 4096 + 4; ++i) streams.put_document_byte('z');
     }
     EXPECT_EQ(read("OUT.APN"), std::string(std::size_t{3} * 4096, 'z'));
@@ -249,28 +254,27 @@ TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
 
 TEST_F(DocumentStreamsTest, OpenFailures) {
   write("IN.DOC", "text");
-  DocumentStreams streams(state_);
+  DocumentStreams streams;
 
   name("MISSING.DOC", "OUT.APN");
-  EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+  EXPECT_EQ(open_message(streams),
             "\nUnable to open input file " + path("MISSING.DOC") + "\n");
   EXPECT_FALSE(fs::exists(path("OUT.APN")));
 
   name("IN.DOC", "NO/SUCH/DIR.APN");
-  EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+  EXPECT_EQ(open_message(streams),
             "\nUnable to open output file " + path("NO/SUCH/DIR.APN") + "\n");
 }
 
-TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
+TEST_F(DocumentStreamsTest, ASecondReadRefusesADocumentThatChanged) {
   name("IN.DOC", "OUT.APN");
-  DocumentStreams streams(state_);
+  DocumentStreams streams;
   write("IN.DOC", "first text");
-  streams.open_document_streams();
+  const ExpectedDocument first{streams.open_document_streams(files_)};
   streams.close_document_streams();
 
-  // The same document again in pass 2 is read again.
-  state_.pass_number = 2;
-  streams.open_document_streams();
+  // The same document again is read again.
+  EXPECT_EQ(streams.open_document_streams(files_, &first), first.stamp);
   streams.close_document_streams();
 
   // Cut short, or rewritten at the same length: refused before the copy is touched.
@@ -279,7 +283,7 @@ TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
     write("IN.DOC", text);
     // A later modification time even on a coarse clock.
     fs::last_write_time(path("IN.DOC"), fs::last_write_time(path("IN.DOC")) + std::chrono::seconds(2));
-    EXPECT_EQ(fatal_message(streams, &DocumentStreams::open_document_streams),
+    EXPECT_EQ(open_message(streams, &first),
               "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
     EXPECT_EQ(read("OUT.APN"), "pass 1 copy");
   }
@@ -288,12 +292,11 @@ TEST_F(DocumentStreamsTest, PassTwoRefusesADocumentThatChanged) {
 TEST_F(DocumentStreamsTest, WriteErrors) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   write("IN.DOC", "");
-  state_.input_file_name = path("IN.DOC");
-  state_.output_file_name = "/dev/full";
+  files_ = {path("IN.DOC"), "/dev/full", nullptr};
   const std::string message = "\nFile write error, file /dev/full\n";
 
-  DocumentStreams streams(state_);
-  streams.open_document_streams();
+  DocumentStreams streams;
+  streams.open_document_streams(files_);
   for (int i = 0; i < 4095; ++i) streams.put_document_byte('a');
   try {
     streams.put_document_byte('a');
@@ -302,30 +305,30 @@ TEST_F(DocumentStreamsTest, WriteErrors) {
     EXPECT_EQ(fatal.what(), message);
   }
 
-  streams.open_document_streams();
+  streams.open_document_streams(files_);
   streams.put_document_byte('a');
-  EXPECT_EQ(fatal_message(streams, &DocumentStreams::close_document_streams), message);
+  EXPECT_EQ(close_message(streams), message);
 
   // Copying behind, the error of a full block comes with the next one, or at the close.
-  DocumentStreams behind(state_, DocumentStreams::kBlockSize, DocumentStreams::Mode::CopyBehind);
-  behind.open_document_streams();
+  DocumentStreams behind(DocumentStreams::kBlockSize, DocumentStreams::Mode::CopyBehind);
+  behind.open_document_streams(files_);
   try {
     for (int i = 0; i < 2 * 4096; ++i) behind.put_document_byte('a');
     ADD_FAILURE() << "two full blocks written";
   } catch (const FatalError& fatal) {
     EXPECT_EQ(fatal.what(), message);
   }
-  behind.open_document_streams();
+  behind.open_document_streams(files_);
   for (int i = 0; i < 4096; ++i) behind.put_document_byte('a');
-  EXPECT_EQ(fatal_message(behind, &DocumentStreams::close_document_streams), message);
+  EXPECT_EQ(close_message(behind), message);
 }
 
 TEST_F(DocumentStreamsTest, ReadError) {
   // A folder opens for reading but cannot be read.
   fs::create_directory(path("FOLDER.DOC"));
   name("FOLDER.DOC", "OUT.APN");
-  DocumentStreams streams(state_);
-  streams.open_document_streams();
+  DocumentStreams streams;
+  streams.open_document_streams(files_);
   try {
     streams.read_document_byte();
     ADD_FAILURE() << "no read error";

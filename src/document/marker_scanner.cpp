@@ -48,12 +48,6 @@ MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
       lead_in_2_(as_lead_in(config.lead_in_2)),
       lead_in_3_(as_lead_in(config.lead_in_3)) {}
 
-void MarkerScanner::process_document() {
-  streams_.open_document_streams();
-  scan_open_document();
-  streams_.close_document_streams();
-}
-
 void MarkerScanner::scan_open_document() { finish_document(scan_bytes(ScanState::ScanText)); }
 
 ScanState MarkerScanner::scan_bytes(ScanState scan_state) {
@@ -561,7 +555,7 @@ void MarkerScanner::reference_symbol(const char* name) {
     state_.report(undefined_symbol_message(name, state_.input_file_name));
   } else {
     // Perhaps defined later in the run: the document is processed again in pass 2.
-    state_.current_record().status = 2;
+    state_.needs_pass_2 = true;
     streams_.document_marked();
   }
 }

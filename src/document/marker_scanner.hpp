@@ -66,11 +66,7 @@ class MarkerScanner {
   MarkerScanner(const MarkerScanner&) = delete;
   MarkerScanner& operator=(const MarkerScanner&) = delete;
 
-  // Opens the document named in the state, scans every byte, closes it.
-  void process_document();
-
-  // Runs the scanner over bytes already opened in the streams (the loop of
-  // process_document, without opening and closing); for tests and fuzzing.
+  // Scans every byte of the document open in the streams, to its end.
   void scan_open_document();
 
   // The loop of scan_open_document up to the end of the input (or its limit), from

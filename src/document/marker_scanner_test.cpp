@@ -104,20 +104,23 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   void name_document(const std::string& input) {
     std::ofstream(path("IN.DOC"), std::ios::binary) << input;
     state_.input_file_name = path("IN.DOC");
-    state_.output_file_name = path("IN.APN");
-    // These tests give pass 2 other text on purpose; the refusal of a document that
-    // changed between the passes is the streams' own test.
-    if (state_.pass_number == 2) {
-      state_.current_record().input_stamp =
-          File::open_for_reading(path("IN.DOC"), {"%s", "%s"}).stamp();
-    }
   }
 
-  // One whole document through process_document; returns the output file.
+  // The document and its copy, as the tests name them.
+  DocumentFiles files() { return {path("IN.DOC"), path("IN.APN"), nullptr}; }
+
+  // Opens the streams, scans the whole document, closes them.
+  void scan_document(MarkerScanner& scanner) {
+    streams_.open_document_streams(files());
+    scanner.scan_open_document();
+    streams_.close_document_streams();
+  }
+
+  // One whole document opened, scanned and closed; returns the output file.
   std::string process(const std::string& input) {
     name_document(input);
     scanner_.emplace(state_, config_, streams_, *symbols_, listings_, options_);
-    scanner_->process_document();
+    scan_document(*scanner_);
     return read("IN.APN");
   }
 
@@ -126,7 +129,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   std::string process_bytewise(const std::string& input, ScanState* last_state = nullptr) {
     name_document(input);
     MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
-    streams_.open_document_streams();
+    streams_.open_document_streams(files());
     ScanState scan_state = ScanState::ScanText;
     for (;;) {
       const unsigned char b = streams_.read_document_byte();
@@ -153,7 +156,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     name_document("");
     MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
     scanner.marker() = preset;
-    streams_.open_document_streams();
+    streams_.open_document_streams(files());
     ScanState scan_state = ScanState::ScanText;
     for (const char ch : bytes) {
       const auto b = static_cast<unsigned char>(ch);
@@ -179,7 +182,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   StringSink figures_;
   StringSink tables_;
   Listings listings_{toc_, figures_, tables_};
-  DocumentStreams streams_{state_};
+  DocumentStreams streams_;
   std::optional<MarkerScanner> scanner_;
 };
 
@@ -316,7 +319,7 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
 TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
   name_document("");
   MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
-  streams_.open_document_streams();
+  streams_.open_document_streams(files());
   for (const int scan_state : {-1, 3, 4, 5, 6, 7, 8, 12, 255}) {
     SCOPED_TRACE(scan_state);
     try {
@@ -367,7 +370,7 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
     state_ = RunState(console_);
     EXPECT_EQ(process(c.input), c.output);
     EXPECT_EQ(flags(marker()), c.flags_after);
-    EXPECT_EQ(state_.current_record().status, 0);  // no reference was made
+    EXPECT_FALSE(state_.needs_pass_2);  // no reference was made
   }
   EXPECT_EQ(toc_.bytes, "");
   EXPECT_EQ(symbols_->size(), 0u);
@@ -582,7 +585,8 @@ TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
       symbols_.emplace(64);
       listings_.toc_lines = 99;
       name_document(c.input);
-      MarkerScanner(state_, config_, streams_, *symbols_, listings_, {rule}).process_document();
+      MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, {rule});
+      scan_document(scanner);
       EXPECT_EQ(read("IN.APN"), rule == ScanRule::Utf8 ? c.utf8 : c.seven_bits);
     }
   }
@@ -612,7 +616,7 @@ TEST_F(MarkerScannerTest, NamesAreDefinedAfterHeadingsAndCaptionsAndReferenced) 
   EXPECT_EQ(symbols_->size(), 4u);
   EXPECT_EQ(console_.captured(), format_message(messages::kSymbolPreviouslyDefined, "ABCDEFGHIJ",
                                                 state_.input_file_name.c_str()));
-  EXPECT_EQ(state_.current_record().status, 0);
+  EXPECT_FALSE(state_.needs_pass_2);
   // The names straight after the markers are missing from the captured texts too.
   EXPECT_EQ(toc_.bytes, toc_line("1.", " One", "  1") + toc_line("1.1.", " Two", "  1") +
                             toc_line("2.", " x", "  1"));
@@ -626,9 +630,8 @@ TEST_F(MarkerScannerTest, ReferenceInsideAHeadingLineEndsItsCapture) {
 }
 
 TEST_F(MarkerScannerTest, UndefinedReferenceMarksThePassOneDocumentAndIsReportedInPassTwo) {
-  state_.current_file_record = 3;
   EXPECT_EQ(process("a<>?nope b<>Pnope\n"), "a b\n");
-  EXPECT_EQ(state_.file_table.at(3).status, 2);
+  EXPECT_TRUE(state_.needs_pass_2);
   EXPECT_EQ(console_.captured(), "");
 
   state_.pass_number = 2;
@@ -793,7 +796,7 @@ TEST_F(MarkerScannerTest, ALoneLeadInIsTextAtOnceAndNoMarkerToTheObserver) {
   RecordingObserver observer;
   MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
   scanner.set_observer(&observer);
-  scanner.process_document();
+  scan_document(scanner);
   // "<b" is text; "<<" starts a marker and again at the second "<"; the last "<",
   // at the end, begins a marker that the end refuses.
   EXPECT_EQ(observer.calls, (std::vector<std::string>{"started 4", "started 5", "command 7 @",
@@ -807,7 +810,7 @@ TEST_F(MarkerScannerTest, OffsetsCountTheBlocksReadBefore) {
   RecordingObserver observer;
   MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
   scanner.set_observer(&observer);
-  scanner.process_document();
+  scan_document(scanner);
   EXPECT_EQ(observer.calls, (std::vector<std::string>{"started 8197", "command 8199 @"}));
   EXPECT_EQ(read("IN.APN"), std::string(8197, 'x') + "0");
 }

@@ -187,7 +187,7 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
       case Event::Reference:
         take_name();
         // Perhaps defined later in the run: the document is processed again in pass 2.
-        if (symbols.find_symbol(name) == nullptr) state.current_record().status = 2;
+        if (symbols.find_symbol(name) == nullptr) state.needs_pass_2 = true;
         break;
       default:
         throw FatalError(messages::kProgramError);

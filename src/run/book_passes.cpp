@@ -152,25 +152,24 @@ struct Written {
 // it after its progress line, up to the error that ended it if one did; the caller
 // shows it only for a marked document (an unmarked one's copy pass 1 would have
 // written with the same bytes, and its messages pass 1 has shown already).
-Written write_copy(const DocumentLine& document, std::size_t index, const Numbering& start,
-                   const FileStamp& stamp, const BookResources& book, std::size_t block_size,
-                   DocumentStreams::Mode mode, RestartLog* restarts, std::size_t part_threads,
-                   OutputFiles* outputs) {
+Written write_copy(const DocumentLine& document, std::size_t index, const FileRecord& record,
+                   const BookResources& book, std::size_t block_size, DocumentStreams::Mode mode,
+                   RestartLog* restarts, std::size_t part_threads) {
   Console console = Console::capturing();
-  RunState state(console);
-  ready_copy_state(state, document, stamp, start);
-  state.outputs = outputs;
+  RunState state = copy_state(console, document, record.start);
   Written result;
   try {
-    DocumentStreams streams(state, block_size, mode);
+    DocumentStreams streams(block_size, mode);
     MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.scan);
-    streams.open_document_streams();
+    const ExpectedDocument expected{record.input_stamp};
+    streams.open_document_streams({document.input_name, document.output_name, book.outputs},
+                                  &expected);
     // With threads to spare, the parts after the first place where pass 1 began
     // afresh are made on threads of their own, and this one writes them in turn.
     std::optional<Restart> first;
     if (restarts != nullptr) first = restarts->wait(index, 1);
     std::optional<PartCopies> parts;
-    if (first) parts.emplace(document, index, stamp, book, *restarts, part_threads);
+    if (first) parts.emplace(document, index, record.input_stamp, book, *restarts, part_threads);
     if (parts && parts->started()) {
       scan_part(scanner, streams, state, first);
       parts->write_parts(streams, state);
@@ -289,13 +288,27 @@ class CopyPool {
 
 }  // namespace
 
+void process_documents(RunState& state, const std::vector<DocumentLine>& documents,
+                       const BookResources& book, DocumentStreams& streams) {
+  FileTable table(documents.size());
+  run_passes(state, table, documents, [&](std::size_t k) {
+    FileRecord& record = table[k];
+    // Pass 2 reads what pass 1 read, or its copy would not match the listings.
+    const ExpectedDocument expected{record.input_stamp};
+    const FileStamp stamp = streams.open_document_streams(
+        {documents[k].input_name, documents[k].output_name, book.outputs},
+        state.pass_number == 1 ? nullptr : &expected);
+    if (state.pass_number == 1) record.input_stamp = stamp;
+    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
+        .scan_open_document();
+    streams.close_document_streams();
+  });
+}
+
 void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& documents,
                            const BookResources& book) {
-  DocumentStreams streams(state);
-  run_passes(state, documents, [&] {
-    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
-        .process_document();
-  });
+  DocumentStreams streams;
+  process_documents(state, documents, book, streams);
 }
 
 std::uint64_t average_document_size(const std::vector<DocumentLine>& documents) {
@@ -351,20 +364,21 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       threads > 1 && average_document_size(documents) >= part_size ? plan.scan_threads : 0;
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
+  FileTable table(count);
   auto write = [&](std::size_t k) {
-    const FileRecord& record = state.file_table[k];
-    return write_copy(documents[k], k, record.start, record.input_stamp, book, block_size, mode,
-                      restarts, part_threads, state.outputs);
+    return write_copy(documents[k], k, table[k], book, block_size, mode, restarts, part_threads);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
   // error that ended the copy.
   auto show = [&](std::size_t k, const Written& result) {
-    if (state.file_table[k].status == 2) {
+    if (table[k].status == FileStatus::MarkedForPass2) {
       state.report(format_message(messages::kProgress, 2, documents[k].input_name.c_str()) +
                    result.console);
     }
     if (result.error) std::rethrow_exception(result.error);
   };
+  // The document pass 1 is in.
+  std::size_t pass_1_at = 0;
   // Pass 1, scanning only: each record keeps the numbering its document starts with
   // and the file as it was read. `opened` hears of each document once it is open,
   // `scanned` once it is read to its end.
@@ -374,9 +388,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     // what their markers do.
     ScanAhead ahead(documents, book, scan_threads, part_size);
     if (ahead.started()) {
-      run_pass(state, 1, documents, [&] {
-        const std::size_t k = state.current_file_record;
-        ahead.wait_open(k, state);
+      run_pass(state, table, 1, documents, [&](std::size_t k) {
+        pass_1_at = k;
+        table[k].input_stamp = ahead.wait_open(k);
         opened(k);
         ahead.replay(k, state, restarts);
         scanned(k);
@@ -384,14 +398,15 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       state.pass_number = 2;
       return;
     }
-    DocumentStreams scan(state, kScanBlockSize, DocumentStreams::Mode::ScanOnly);
-    run_pass(state, 1, documents, [&] {
+    DocumentStreams scan(kScanBlockSize, DocumentStreams::Mode::ScanOnly);
+    run_pass(state, table, 1, documents, [&](std::size_t k) {
+      pass_1_at = k;
       MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.scan);
-      scan.open_document_streams();
-      opened(state.current_file_record);
+      table[k].input_stamp = scan.open_document_streams({documents[k].input_name, {}, nullptr});
+      opened(k);
       scanner.scan_open_document();
       scan.close_document_streams();
-      scanned(state.current_file_record);
+      scanned(k);
     });
     state.pass_number = 2;
   };
@@ -400,11 +415,8 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   // to need pass 2, and pass 2 writes the marked ones: a document without forward
   // references is read and written once.
   auto one_after_the_other = [&] {
-    DocumentStreams streams(state, kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
-    run_passes(state, documents, [&] {
-      MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
-          .process_document();
-    });
+    DocumentStreams streams(kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
+    process_documents(state, documents, book, streams);
   };
   if (threads <= 1) {
     one_after_the_other();
@@ -458,7 +470,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         },
         [&](std::size_t k) {
           restart_log.finish(k);
-          if (state.file_table[k].status != 2) hand_out(k);
+          if (!state.needs_pass_2) hand_out(k);
         });
     scanned = true;
     sharing.finish(SymbolSharing::Phase::Complete);
@@ -479,7 +491,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   }
   // Pass 1 did not finish: once the copies in hand are done, the first error in the
   // order of the run is reported, a copy's if one before the failed document failed.
-  const std::size_t stopped_at = scan_error ? state.current_file_record : count;
+  const std::size_t stopped_at = scan_error ? pass_1_at : count;
   for (std::size_t k = 0; k < stopped_at && k < count; ++k) {
     const Written result = copies.take(k);
     if (result.error) std::rethrow_exception(result.error);

@@ -12,12 +12,16 @@
 
 namespace kelvidor {
 
+class OutputFiles;
+
 // What the passes over a book work with besides the run's state.
 struct BookResources {
   const ConfigBlock& config;
   SymbolTable& symbols;
   Listings& listings;
   ScanOptions scan;
+  // Where the copies are written until the run puts them in place; none: in place.
+  OutputFiles* outputs = nullptr;
 };
 
 // The two passes one document after the other, as docs/design.md draws them: pass 1

@@ -72,15 +72,12 @@ void RestartLog::forget(std::size_t document) {
   restarts_.erase(document);
 }
 
-void ready_copy_state(RunState& state, const DocumentLine& document, const FileStamp& stamp,
-                      const Numbering& numbering) {
+RunState copy_state(Console& console, const DocumentLine& document, const Numbering& numbering) {
+  RunState state(console);
   state.pass_number = 2;
-  state.file_table.resize(1);
-  state.file_table[0].start = numbering;
-  state.file_table[0].input_stamp = stamp;
   state.numbering = numbering;
   state.input_file_name = document.input_name;
-  state.output_file_name = document.output_name;
+  return state;
 }
 
 void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state,
@@ -203,14 +200,13 @@ void PartCopies::scan(std::size_t j, Part& part) {
   }
   const std::optional<Restart> end = restarts_.wait(index_, j + 1);
   Console console = Console::capturing();
-  RunState state(console);
-  ready_copy_state(state, document_, stamp_, start->numbering);
+  RunState state = copy_state(console, document_, start->numbering);
   try {
     Blocks blocks(*this, part);
-    DocumentStreams streams(state, kPartReadBlockSize, DocumentStreams::Mode::CopyToSink,
-                            kPartBlockSize);
+    DocumentStreams streams(kPartReadBlockSize, DocumentStreams::Mode::CopyToSink, kPartBlockSize);
     streams.set_block_sink(&blocks);
-    streams.open_document_streams();
+    const ExpectedDocument expected{stamp_};
+    streams.open_document_streams({document_.input_name, {}, nullptr}, &expected);
     streams.skip_to(start->offset);
     MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.scan);
     scan_part(scanner, streams, state, end);

@@ -57,10 +57,9 @@ class RestartLog {
 
 class MarkerScanner;
 
-// Readies `state` for pass 2's copy of `document` alone, or of a part of it, from
-// `numbering`, with the file as pass 1 read it.
-void ready_copy_state(RunState& state, const DocumentLine& document, const FileStamp& stamp,
-                      const Numbering& numbering);
+// The state of pass 2's scan of `document` alone, or of a part of it, from
+// `numbering`, for a copy on a thread of its own.
+RunState copy_state(Console& console, const DocumentLine& document, const Numbering& numbering);
 
 // Scans and puts the part of an open document that begins where its scanner stands,
 // up to the restart `end`, or to the end of the document with none.

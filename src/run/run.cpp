@@ -79,7 +79,6 @@ int run(int argc, const char* const* argv, Console& console) {
   }();
   console.release();
   outputs.remove_stale();
-  state.outputs = &outputs;
 
   unsigned threads = options.threads != 0 ? options.threads : usable_cores();
   if (threads > 1 && average_document_size(documents) < kSmallestDocumentsForThreads) threads = 1;
@@ -91,7 +90,7 @@ int run(int argc, const char* const* argv, Console& console) {
                     options.utf8 ? TextColumns::Utf8 : TextColumns::Bytes);
 
   const ScanOptions scan{options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options.text};
-  const BookResources book{config, symbols, listings, scan};
+  const BookResources book{config, symbols, listings, scan, &outputs};
   // A copy that is a device or a pipe gets its bytes in the order of the passes.
   if (plain_copies) {
     run_book_passes(state, documents, book, threads);

@@ -8,6 +8,7 @@
 #include "common/run_state.hpp"
 #include "listings/listing_file.hpp"
 #include "run/control_file.hpp"
+#include "run/file_table.hpp"
 
 namespace kelvidor {
 
@@ -25,15 +26,17 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
 // the first one that could not be written or closed.
 void close_listing_files(ListingFile& toc, ListingFile& figures, ListingFile& tables);
 
-// Both passes over the documents of the control file: the counters reset at the start
-// of each; pass 1 takes every document, pass 2 those whose record is marked, each
-// with the numbers it had at its start in pass 1. For each: the names and the record
-// set in the state, the progress line, then process_document.
-void run_passes(RunState& state, const std::vector<DocumentLine>& documents,
-                const std::function<void()>& process_document);
+// Both passes over the documents of the control file, whose records `table` holds:
+// the counters reset at the start of each; pass 1 takes every document, pass 2 those
+// marked for it, each with the numbers it had at its start in pass 1. For each: the
+// document's name set in the state, the progress line, then process_document with its
+// index. A document whose scan in pass 1 set state.needs_pass_2 is marked.
+void run_passes(RunState& state, FileTable& table, const std::vector<DocumentLine>& documents,
+                const std::function<void(std::size_t)>& process_document);
 
-// One of the two passes of run_passes (pass 1 sizes the file table).
-void run_pass(RunState& state, int pass_number, const std::vector<DocumentLine>& documents,
-              const std::function<void()>& process_document);
+// One of the two passes of run_passes.
+void run_pass(RunState& state, FileTable& table, int pass_number,
+              const std::vector<DocumentLine>& documents,
+              const std::function<void(std::size_t)>& process_document);
 
 }  // namespace kelvidor

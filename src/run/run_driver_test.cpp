@@ -91,14 +91,15 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
   const std::vector<DocumentLine> documents =
       read_document_lines("CH1.DOC\n\nCH2.DOC\n  a-name-longer-than-the-field.doc\r\n");
   std::vector<std::string> processed;
-  run_passes(state_, documents, [&] {
+  FileTable table(documents.size());
+  run_passes(state_, table, documents, [&](std::size_t k) {
     processed.push_back(std::to_string(state_.pass_number) + " " + state_.input_file_name + " " +
-                        state_.output_file_name + " " + std::to_string(state_.numbering.level_counters[0]) +
+                        documents[k].output_name + " " + std::to_string(state_.numbering.level_counters[0]) +
                         " " + std::to_string(state_.numbering.figure_numbers[0]) + " " +
                         std::to_string(state_.numbering.table_numbers[1]));
     if (state_.pass_number == 1) {
       // Each document holds one chapter, a figure and a table; the second refers forward.
-      if (state_.input_file_name == "CH2.DOC") state_.current_record().status = 2;
+      if (state_.input_file_name == "CH2.DOC") state_.needs_pass_2 = true;
       ++state_.numbering.level_counters[0];
       ++state_.numbering.figure_numbers[0];
       ++state_.numbering.table_numbers[1];
@@ -119,13 +120,15 @@ TEST_F(RunDriverTest, BothPassesWithProgressLines) {
             "Pass 2, file                   CH2.DOC\r");
   // CH2.DOC began on page 2 in pass 1, and pass 2 starts it there again.
   EXPECT_EQ(state_.numbering.page_number, 2);
-  ASSERT_EQ(state_.file_table.size(), 3u);
-  EXPECT_EQ(state_.file_table[1].status, 2);
+  EXPECT_EQ(table[0].status, FileStatus::Read);
+  EXPECT_EQ(table[1].status, FileStatus::MarkedForPass2);
+  EXPECT_EQ(table[2].status, FileStatus::Read);
 }
 
 TEST_F(RunDriverTest, NoDocumentsRunsBothPasses) {
   int calls = 0;
-  run_passes(state_, {}, [&] { ++calls; });
+  FileTable table(0);
+  run_passes(state_, table, {}, [&](std::size_t) { ++calls; });
   EXPECT_EQ(calls, 0);
   EXPECT_EQ(console_.captured(), "");
   EXPECT_EQ(state_.pass_number, 3);

@@ -63,13 +63,10 @@ struct ScanAhead::Channel {
 
 // What a thread scans with, taken once for all its parts.
 struct ScanAhead::Reader {
-  Reader() : state(console), streams(state, kReadBlockSize, DocumentStreams::Mode::ScanOnly) {
-    state.file_table.resize(1);
-  }
-  // Its own state: only the streams use it, to open the document.
+  DocumentStreams streams{kReadBlockSize, DocumentStreams::Mode::ScanOnly};
+  // What its scans print goes nowhere: pass 1 prints what they record.
   Console console = Console::capturing();
-  RunState state;
-  DocumentStreams streams;
+  RunState state{console};
 };
 
 // Hands the full blocks of one scan's log to its channel, waiting while the channel
@@ -203,7 +200,6 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   RunState& state = reader.state;
   DocumentStreams& streams = reader.streams;
   state.input_file_name = documents_[part.document].input_name;
-  state.output_file_name = documents_[part.document].output_name;
   Sink sink(*this, *channel, p);
   ScanEventLog log(sink);
   std::exception_ptr error;
@@ -212,7 +208,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   std::uint64_t handed_on_at = 0;
   bool handed_on_at_fresh_line = false;
   try {
-    streams.open_document_streams();
+    const FileStamp stamp = streams.open_document_streams({state.input_file_name, {}, nullptr});
     open = true;
     bool found = true;
     if (part.start != 0) {
@@ -230,7 +226,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     }
     {
       const std::lock_guard lock(mutex_);
-      channel->stamp = state.file_table[0].input_stamp;
+      channel->stamp = stamp;
       channel->started = true;
       channel->start_found = found;
       channel->start_offset = streams.input_offset();
@@ -358,7 +354,7 @@ void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock)
   lock.lock();
 }
 
-void ScanAhead::wait_open(std::size_t k, RunState& state) {
+FileStamp ScanAhead::wait_open(std::size_t k) {
   // I1: pass 1's thread takes the documents in the order of the book.
   KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
   const std::size_t p = first_part_[k];
@@ -371,7 +367,7 @@ void ScanAhead::wait_open(std::size_t k, RunState& state) {
   channel.ready.wait(lock, [&] { return channel.started; });
   channel.reader_waits = false;
   if (channel.open_failed) std::rethrow_exception(channel.error);
-  state.current_record().input_stamp = channel.stamp;
+  return channel.stamp;
 }
 
 void ScanAhead::wake_next_waiting_scan(std::size_t p) {

@@ -47,9 +47,9 @@ class ScanAhead {
   // False when no thread could be started: pass 1 then scans by itself.
   bool started() const { return !pool_.empty(); }
 
-  // Waits until document k is open, and gives the file as it was opened to its record
-  // in `state`; throws the error that kept it from opening.
-  void wait_open(std::size_t k, RunState& state);
+  // Waits until document k is open, and gives the file as it was opened; throws the
+  // error that kept it from opening.
+  FileStamp wait_open(std::size_t k);
   // Does what document k's scan recorded, as pass 1's scan of the current document in
   // `state`, block by block as they come; then throws the error that ended the scan,
   // if one did. For k = 0, 1, ... in order, each after wait_open. Each place where

@@ -279,13 +279,11 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
                                      "cannot read " + in_quotes(line.name) + ": " + file.error()));
     return;
   }
-  state_.current_file_record = index;
   state_.input_file_name = line.name;
-  state_.output_file_name = output_file_name(line.name);
 
   const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8, options_.text};
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
-  DocumentStreams streams(state_);
+  DocumentStreams streams;
   MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
                         {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options_.text});
   CheckListener* const listener = options_.listener;
