@@ -26,8 +26,12 @@ inline constexpr const char* kOutputWrittenTwice =
     "\nOutput file %s would be written twice, as %s and as %s\n";
 inline constexpr const char* kWaitingForRun =
     "kelvidor: waiting for another run of %s to finish\n";
+inline constexpr const char* kAnotherRun =
+    "\nAnother run of %s is under way; nothing was written\n";
 inline constexpr const char* kConsoleLost = "kelvidor: console output was lost\n";
 inline constexpr const char* kLimitReason = "kelvidor: %s\n";
+inline constexpr const char* kBadPartSize =
+    "kelvidor: KELVIDOR_PART_SIZE=%s is not a count of bytes\n";
 inline constexpr const char* kConsoleIsInput =
     "kelvidor: standard output would overwrite input file %s\n";
 inline constexpr const char* kConsoleIsOutput =
@@ -84,12 +88,14 @@ inline constexpr const char* kHintSecondControlFile =
 inline constexpr const char* kHintEmptyArgument = "hint: an empty argument names no control file\n";
 inline constexpr const char* kHintNoOptionLetter = "hint: '%s' has no option letter after its slash\n";
 inline constexpr const char* kHintUnknownOption =
-    "hint: '%s': /%c is no option; the options are /C, /O, /E, /J and /S\n";
+    "hint: '%s': /%c is no option; the options are /C, /O, /E, /J, /W and /S\n";
 inline constexpr const char* kHintSixthSOption =
     "hint: '%s' is a sixth VALUE/S, and five are the most that are taken\n";
 inline constexpr const char* kHintEValue = "hint: '%s': the values of /E are UTF-8 and TEXT\n";
 inline constexpr const char* kHintJValue =
     "hint: '%s': the value of /J is a whole number of 1 or more\n";
+inline constexpr const char* kHintWValue =
+    "hint: '%s': the value of /W is a whole number of seconds, 0 or more\n";
 inline constexpr const char* kHintNoControlFile = "hint: no control file is named\n";
 inline constexpr const char* kHintCompileSettings =
     "hint: compile the settings first: kelvidor-cfg compile %s -o %s\n";

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "common/fatal_error.hpp"
@@ -34,18 +35,24 @@ bool names(const std::string& value, std::string_view name) {
   return true;
 }
 
-// The value of option J: a count of threads, 1 or more, in decimal digits only.
-unsigned thread_count(const std::string& value, const char* argument) {
-  unsigned count = 0;
+// A count of `least` or more, in decimal digits only; nothing for anything else.
+template <typename Count>
+std::optional<Count> count_of(std::string_view value, Count least) {
+  Count count = 0;
   const char* end = value.data() + value.size();
   const auto [stop, error] = std::from_chars(value.data(), end, count);
-  if (value.empty() || error != std::errc() || stop != end || count == 0) {
-    invalid_command_line(messages::kHintJValue, argument);
-  }
+  if (value.empty() || error != std::errc() || stop != end || count < least) return std::nullopt;
   return count;
 }
 
 }  // namespace
+
+std::uint64_t forced_part_size(const char* value) {
+  if (value == nullptr) return 0;
+  const std::optional<std::uint64_t> size = count_of<std::uint64_t>(value, 1);
+  if (!size) throw FatalError(format_message(messages::kBadPartSize, value));
+  return *size;
+}
 
 Options parse_command_line(int argc, const char* const* argv) {
   Options options;
@@ -98,7 +105,18 @@ Options parse_command_line(int argc, const char* const* argv) {
         }
         break;
       case 'J':
-        options.threads = thread_count(value, argument);
+        if (const std::optional<unsigned> count = count_of(value, 1U)) {
+          options.threads = *count;
+        } else {
+          invalid_command_line(messages::kHintJValue, argument);
+        }
+        break;
+      case 'W':
+        if (const std::optional<unsigned> seconds = count_of(value, 0U)) {
+          options.lock_wait = *seconds;
+        } else {
+          invalid_command_line(messages::kHintWValue, argument);
+        }
         break;
       default:
         invalid_command_line(format_message(messages::kHintUnknownOption, argument, slash[1]));

@@ -20,6 +20,7 @@ struct Outcome {
   bool utf8 = false;
   unsigned threads = 0;
   bool text = false;
+  std::optional<unsigned> lock_wait = std::nullopt;
 };
 
 struct Case {
@@ -40,7 +41,8 @@ std::optional<Outcome> parse(const std::vector<std::string>& args, std::string* 
   try {
     const Options options = parse_command_line(static_cast<int>(storage.size()), argv.data());
     return Outcome{options.control_file, options.config_file, options.symbol_listing,
-                   options.s_values, options.utf8, options.threads, options.text};
+                   options.s_values, options.utf8, options.threads, options.text,
+                   options.lock_wait};
   } catch (const FatalError& fatal) {
     *error = fatal.what();
     return std::nullopt;
@@ -87,6 +89,9 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       // N/J in decimal; the last one counts.
       {{"BOOK", "1/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 1}},
       {{"4/j", "BOOK", "16/J"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 16}},
+      // SECONDS/W, 0 included; the last one counts.
+      {{"BOOK", "0/W"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 0, false, 0}},
+      {{"30/w", "BOOK", "5/W"}, Outcome{"BOOK", "VRX.CFG", std::nullopt, {}, false, 0, false, 5}},
       // Faults.
       {{}, std::nullopt},
       {{"ONE.CTL", "TWO.CTL"}, std::nullopt},
@@ -113,6 +118,10 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
       {{"BOOK", "+2/J"}, std::nullopt},
       {{"BOOK", "2x/J"}, std::nullopt},
       {{"BOOK", "99999999999/J"}, std::nullopt},
+      {{"BOOK", "/W"}, std::nullopt},
+      {{"BOOK", "-1/W"}, std::nullopt},
+      {{"BOOK", "1.5/W"}, std::nullopt},
+      {{"BOOK", "99999999999/W"}, std::nullopt},
       // Options without a control file name.
       {{"X.CFG/C"}, std::nullopt},
       {{"X.CFG/C", "S.LST/O", "v/s"}, std::nullopt},
@@ -137,6 +146,7 @@ TEST(CommandLine, ArgumentListsAndOutcomes) {
     EXPECT_EQ(got->utf8, c.outcome->utf8);
     EXPECT_EQ(got->threads, c.outcome->threads);
     EXPECT_EQ(got->text, c.outcome->text);
+    EXPECT_EQ(got->lock_wait, c.outcome->lock_wait);
   }
 }
 
@@ -152,6 +162,8 @@ TEST(CommandLine, HintNamesWhatWasNotUnderstood) {
       {{"BOOK", "2x/J"}, "hint: '2x/J': the value of /J is a whole number of 1 or more\n"},
       {{"BOOK", "0/j"}, "hint: '0/j': the value of /J is a whole number of 1 or more\n"},
       {{"BOOK", "TEX/e"}, "hint: 'TEX/e': the values of /E are UTF-8 and TEXT\n"},
+      {{"BOOK", "-1/W"},
+       "hint: '-1/W': the value of /W is a whole number of seconds, 0 or more\n"},
       {{"BOOK", "A/B/"}, "hint: 'A/B/' has no option letter after its slash\n"},
   };
   for (const auto& c : cases) {
@@ -162,6 +174,24 @@ TEST(CommandLine, HintNamesWhatWasNotUnderstood) {
       ADD_FAILURE() << c.hint;
     } catch (const FatalError& fatal) {
       EXPECT_EQ(fatal.hint(), c.hint + kUsageLines);
+    }
+  }
+}
+
+// The tests' part size: a count of bytes, or nothing when unset; anything else is
+// refused by name rather than run with a size the test did not ask for.
+TEST(CommandLine, ForcedPartSizeIsACountOfBytes) {
+  EXPECT_EQ(forced_part_size(nullptr), 0U);
+  EXPECT_EQ(forced_part_size("1"), 1U);
+  EXPECT_EQ(forced_part_size("65536"), 65536U);
+  for (const char* bad : {"", "0", "-5", "4k", " 64", "99999999999999999999999"}) {
+    SCOPED_TRACE(bad);
+    try {
+      (void)forced_part_size(bad);
+      ADD_FAILURE();
+    } catch (const FatalError& fatal) {
+      EXPECT_EQ(fatal.what(), "kelvidor: KELVIDOR_PART_SIZE=" + std::string(bad) +
+                                  " is not a count of bytes\n");
     }
   }
 }

@@ -28,6 +28,8 @@ constexpr const char* kUsageRest =
     "                 line's heading or caption as it was (use it for new books)\n"
     "  N/J            write up to N documents' copies at the same time (default: one\n"
     "                 for each processor; 1/J writes them one after the other)\n"
+    "  SECONDS/W      wait at most SECONDS for another run of the same book to end\n"
+    "                 (default: as long as it takes; 0/W refuses at once)\n"
     "  VALUE/S        accepted up to five times and ignored\n"
     "  -h, --help     print this text\n"
     "  -V, --version  print the version\n"

@@ -9,7 +9,7 @@ namespace kelvidor {
 // shows on standard error.
 inline constexpr const char* kUsageLines =
     "Usage: kelvidor CONTROL-FILE [CONFIG/C] [SYMBOLS/O] [UTF-8/E] [TEXT/E] [N/J]\n"
-    "                [VALUE/S ...]\n";
+    "                [SECONDS/W] [VALUE/S ...]\n";
 
 // The usage text for --help or -h, or the version line for --version or -V, when one
 // of the arguments is exactly one of them (the first such argument decides); nothing

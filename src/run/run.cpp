@@ -1,5 +1,6 @@
 // The whole run, wiring the subsystems together in their start-up order. Kept apart
 // from the driver's own pieces (run_driver.cpp) so that those are tested alone.
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,7 +36,11 @@ int run(int argc, const char* const* argv, Console& console) {
   console.print(messages::kSignOn);
   RunState state(console);
   SymbolTable symbols = init_symbol_table(console);
-  const Options options = parse_command_line(argc, argv);
+  const Options options = [&] {
+    Options given = parse_command_line(argc, argv);
+    given.part_size = forced_part_size(std::getenv("KELVIDOR_PART_SIZE"));
+    return given;
+  }();
   const ConfigBlock config = [&] {
     try {
       return load_configuration(options.config_file);
@@ -63,9 +68,9 @@ int run(int argc, const char* const* argv, Console& console) {
     console.divert_to_error();
     throw FatalError(*output_clash);
   }
-  // Another run of the book would write the same outputs: this one waits for it, and
-  // then looks at the files as that run left them.
-  const RunLock lock(options.control_file);
+  // Another run of the book would write the same outputs: this one waits for it (as
+  // long as SECONDS/W allows), and then looks at the files as that run left them.
+  const RunLock lock(options.control_file, options.lock_wait);
   // Every output is written beside the file it replaces and put in its place when the
   // run has succeeded: whatever ends the run before leaves every file as it was.
   OutputFiles outputs;
@@ -81,7 +86,11 @@ int run(int argc, const char* const* argv, Console& console) {
   outputs.remove_stale();
 
   unsigned threads = options.threads != 0 ? options.threads : usable_cores();
-  if (threads > 1 && average_document_size(documents) < kSmallestDocumentsForThreads) threads = 1;
+  // A part size forced for a test makes even a book of a few lines take its threads.
+  if (threads > 1 && options.part_size == 0 &&
+      average_document_size(documents) < kSmallestDocumentsForThreads) {
+    threads = 1;
+  }
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
@@ -93,7 +102,8 @@ int run(int argc, const char* const* argv, Console& console) {
   const BookResources book{config, symbols, listings, scan, &outputs};
   // A copy that is a device or a pipe gets its bytes in the order of the passes.
   if (plain_copies) {
-    run_book_passes(state, documents, book, threads);
+    run_book_passes(state, documents, book, threads,
+                    options.part_size != 0 ? options.part_size : kScanPartSize);
   } else {
     run_sequential_passes(state, documents, book);
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kelvidor {
@@ -10,10 +11,13 @@ namespace kelvidor {
 // outputs, each from the other's state.
 class RunLock {
  public:
-  // Waits for another run of the book to end, and says so once on standard error.
-  // A control file that cannot be opened again, or that the system cannot lock (a
-  // file system without locks), is not locked: the run goes on as before.
-  explicit RunLock(const std::string& control_file);
+  // Waits for another run of the book to end, and says so once on standard error;
+  // with `wait_seconds`, no longer than that (0: not at all), and then throws
+  // FatalError "Another run of BOOK.CTL is under way". A control file that cannot be
+  // opened again, or that the system cannot lock (a file system without locks), is
+  // not locked: the run goes on as before.
+  explicit RunLock(const std::string& control_file,
+                   std::optional<unsigned> wait_seconds = std::nullopt);
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
   ~RunLock();

@@ -4,9 +4,11 @@
     differential.py KELVIDOR KELVIDOR_CFG VERSION [--books N] [--seed S] [--shrink]
                     [--keep DIR]
 
-Each book is run twice, with 1/J (one thread) and with the default number of threads;
-every file that either run writes, the console text and the exit status must equal
-the model's, byte for byte. A disagreement is shrunk to a small book (--shrink) and
+Each book is run twice, with 1/J (one thread) and on threads: 2, 3, 5 or 16 of them,
+with parts of 16, 64 or 256 bytes forced through KELVIDOR_PART_SIZE, so that even a
+book of a few lines is scanned ahead and copied in parts, on a machine of any number
+of cores (the book's seed chooses). Every file that either run writes, the console
+text and the exit status must equal the model's, byte for byte. A disagreement is shrunk to a small book (--shrink) and
 printed; --keep writes it into DIR as a folder that can be run by hand. The exit
 status is 1 when any book disagreed.
 """
@@ -66,7 +68,7 @@ class Runner:
             files[name] = book.document_bytes(name)
         return files
 
-    def run_real(self, files: dict, args: list) -> tuple:
+    def run_real(self, files: dict, args: list, part_size: int = 0) -> tuple:
         # Names go to the file system as the bytes the model sees (Latin-1 in Python).
         folder = tempfile.mkdtemp(dir=self.scratch).encode()
         try:
@@ -75,8 +77,11 @@ class Runner:
                 os.makedirs(os.path.dirname(path), exist_ok=True)
                 with open(path, "wb") as out:
                     out.write(data)
-            done = subprocess.run([self.kelvidor, *args], cwd=folder, capture_output=True,
-                                  timeout=120, check=False)
+            env = dict(os.environ)
+            if part_size:
+                env["KELVIDOR_PART_SIZE"] = str(part_size)
+            done = subprocess.run([self.kelvidor, *args], cwd=folder, env=env,
+                                  capture_output=True, timeout=120, check=False)
             written = {}
             for top, _, names in os.walk(folder):
                 for name in names:
@@ -90,15 +95,19 @@ class Runner:
         finally:
             shutil.rmtree(folder)
 
-    def differences(self, book: generate.Book) -> list:
+    def differences(self, book: generate.Book, threads: tuple) -> list:
+        """What differs from the model at 1/J and at `threads` (THREADS, PART_SIZE)."""
         files = self.input_files(book)
         args = book.args
         model = kelvidor_model.run_model(args, files, self.version)
         model_files = {kelvidor_model.plain_name(name): data for name, data in model.files.items()}
         found = []
-        for extra in ([b"1/J"], []):
-            stdout, stderr, status, written = self.run_real(files, args + extra)
+        count, part_size = threads
+        for extra, forced in (([b"1/J"], 0), ([b"%d/J" % count], part_size)):
+            stdout, stderr, status, written = self.run_real(files, args + extra, forced)
             label = " ".join(a.decode("latin-1") for a in args + extra)
+            if forced:
+                label = "KELVIDOR_PART_SIZE=%d %s" % (forced, label)
             if stdout != model.console:
                 found.append((label, "console", model.console, stdout))
             if stderr:
@@ -128,12 +137,18 @@ def shrink_list(items: list, still_fails) -> list:
         size //= 2
 
 
-def shrink(runner: Runner, book: generate.Book) -> generate.Book:
+def threads_for(seed: int) -> tuple:
+    """The threads and the part size of the threaded run of book `seed`: every pair
+    within twelve seeds."""
+    return (2, 3, 5, 16)[seed % 4], (16, 64, 256)[seed // 4 % 3]
+
+
+def shrink(runner: Runner, book: generate.Book, threads: tuple) -> generate.Book:
     """Takes pieces away while the book still disagrees with the model."""
     def trying(setter):
         def still_fails(trial):
             saved = setter(trial)
-            if runner.differences(book):
+            if runner.differences(book, threads):
                 return True
             setter(saved)
             return False
@@ -205,7 +220,7 @@ def _start_worker(kelvidor: str, cfg: str, version: str, scratch: str) -> None:
 
 def _compare(seed: int) -> tuple:
     book = generate.random_book(random.Random(seed))
-    return seed, bool(_worker_runner.differences(book))
+    return seed, bool(_worker_runner.differences(book, threads_for(seed)))
 
 
 def main() -> int:
@@ -232,8 +247,8 @@ def main() -> int:
         for seed in failing[:options.max_failures]:
             book = generate.random_book(random.Random(seed))
             if options.shrink:
-                book = shrink(runner, book)
-            found = runner.differences(book)
+                book = shrink(runner, book, threads_for(seed))
+            found = runner.differences(book, threads_for(seed))
             print("=== book %d disagrees with the model\n%s\n" % (seed, show(book, found)))
             if options.keep:
                 keep(options.keep, seed, runner, book)

@@ -902,6 +902,9 @@ def parse_arguments(args: list):
                 # A count of threads that does not fit 32 bits is refused as well.
                 if not value.isdigit() or not 1 <= int(value) < 1 << 32:
                     raise Fatal(b"Invalid command line format\n")
+            elif letter == "W":
+                if not value.isdigit() or int(value) >= 1 << 32:
+                    raise Fatal(b"Invalid command line format\n")
             elif letter == "S":
                 s_values += 1
                 if s_values > 5:
