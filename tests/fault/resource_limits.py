@@ -16,9 +16,8 @@ import resource
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from book_folder import make_book, snapshot
+from book_folder import fault_test, snapshot
 
 THREADS = [1, 4, 16]
 TOO_MANY_FILES = b"kelvidor: Too many open files\n"
@@ -54,69 +53,59 @@ def sanitized(kelvidor):
     return any(name in data for name in (b"__asan_init", b"__tsan_init", b"__ubsan_handle"))
 
 
-def main():
-    if len(sys.argv) != 4:
-        print(__doc__)
-        return 2
-    kelvidor, kelvidor_cfg, settings = (os.path.abspath(a) for a in sys.argv[1:])
+def check_limits(programs, scratch, book, failures):
+    kelvidor = programs.kelvidor
     if sanitized(kelvidor):
         # The limits would measure the sanitizer's runtime, not the run: it reserves
         # terabytes of address space, and its checks open files of their own, so they
         # fail first, more so the more threads hold descriptors.
         print("skipped: a sanitizer's runtime needs more than these limits leave")
         return SKIPPED
-    scratch = tempfile.mkdtemp(prefix="kelvidor-limits-")
-    failures = []
-    try:
-        book = os.path.join(scratch, "book")
-        os.mkdir(book)
-        make_book(book, kelvidor_cfg, settings, book_files())
-        reference = os.path.join(scratch, "reference")
-        shutil.copytree(book, reference)
-        clean = run(kelvidor, reference, 1)
-        if clean.returncode != 0 or clean.stderr:
-            print("the run without limits failed: %r %r" % (clean.stdout[-200:], clean.stderr))
-            return 1
-        expected = snapshot(reference)
+    reference = os.path.join(scratch, "reference")
+    shutil.copytree(book, reference)
+    clean = run(kelvidor, reference, 1)
+    if clean.returncode != 0 or clean.stderr:
+        print("the run without limits failed: %r %r" % (clean.stdout[-200:], clean.stderr))
+        return 1
+    expected = snapshot(reference)
 
-        limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n) for n in range(4, 21)]
-        limits += [(resource.RLIMIT_AS, mib << 20, "%d MiB of address space" % mib)
-                   for mib in (30, 40, 50, 60, 70, 80, 90, 100, 120, 150)]
-        completed = 0
-        for kind, value, what in limits:
-            one_completed = False
-            for threads in THREADS:
-                work = os.path.join(scratch, "run")
-                shutil.copytree(book, work)
-                result = run(kelvidor, work, threads, (kind, value))
-                problems = []
-                if result.returncode == 0:
-                    completed += 1
-                    if threads == 1:
-                        one_completed = True
-                    if result.stdout != clean.stdout or result.stderr:
-                        problems.append("console %r %r" % (result.stdout[-80:], result.stderr))
-                    elif snapshot(work) != expected:
-                        problems.append("the files differ from those of a run without limits")
-                elif result.returncode == 1:
-                    if one_completed:
-                        problems.append("fails where one thread completes: %r %r" % (
-                            result.stdout[-80:], result.stderr))
-                    if kind == resource.RLIMIT_NOFILE and result.stderr != TOO_MANY_FILES:
-                        problems.append("standard error %r" % result.stderr)
-                else:
-                    problems.append("exit status %d, %r" % (result.returncode, result.stderr))
-                if problems:
-                    failures.append("%s, %d/J: %s" % (what, threads, "; ".join(problems)))
-                shutil.rmtree(work)
-        print("%d limits at %d thread counts, %d runs complete" % (
-            len(limits), len(THREADS), completed))
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+    limits = [(resource.RLIMIT_NOFILE, n, "%d open files" % n) for n in range(4, 21)]
+    limits += [(resource.RLIMIT_AS, mib << 20, "%d MiB of address space" % mib)
+               for mib in (30, 40, 50, 60, 70, 80, 90, 100, 120, 150)]
+    completed = 0
+    for kind, value, what in limits:
+        one_completed = False
+        for threads in THREADS:
+            work = os.path.join(scratch, "run")
+            shutil.copytree(book, work)
+            result = run(kelvidor, work, threads, (kind, value))
+            problems = []
+            if result.returncode == 0:
+                completed += 1
+                if threads == 1:
+                    one_completed = True
+                if result.stdout != clean.stdout or result.stderr:
+                    problems.append("console %r %r" % (result.stdout[-80:], result.stderr))
+                elif snapshot(work) != expected:
+                    problems.append("the files differ from those of a run without limits")
+            elif result.returncode == 1:
+                if one_completed:
+                    problems.append("fails where one thread completes: %r %r" % (
+                        result.stdout[-80:], result.stderr))
+                if kind == resource.RLIMIT_NOFILE and result.stderr != TOO_MANY_FILES:
+                    problems.append("standard error %r" % result.stderr)
+            else:
+                problems.append("exit status %d, %r" % (result.returncode, result.stderr))
+            if problems:
+                failures.append("%s, %d/J: %s" % (what, threads, "; ".join(problems)))
+            shutil.rmtree(work)
+    print("%d limits at %d thread counts, %d runs complete" % (
+        len(limits), len(THREADS), completed))
+    return None
 
+
+def main():
+    return fault_test(__doc__, "kelvidor-limits-", book_files(), check_limits, shim=False)
 
 if __name__ == "__main__":
     sys.exit(main())

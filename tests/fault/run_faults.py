@@ -30,7 +30,13 @@ The control file must be read through one open in a run. Last, the first documen
 loses its last byte just before it is opened again to be written: the run refuses it
 by name, and every output is still the one of the earlier run.
 
-The runs take one thread (1/J), so that the k-th call is the same call in every run.
+All of this at 1/J, where the k-th call is the same call in every run, and again at
+3/J and at 16/J with parts forced small (KELVIDOR_PART_SIZE), where the copies, their
+parts and the scans ahead run on threads of their own: there the k-th call is another
+one from run to run, so the failed call is read from the log of that run, and a run
+may also end as the first one did when the failure was in a scan ahead that the scan
+of the part before overtook. The change before pass 2 is made at 1/J only, where the
+document's second open is pass 2's.
 """
 
 import os
@@ -38,12 +44,14 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
 
-from book_folder import make_book, snapshot
+from book_folder import fault_test, snapshot, thread_environment
 
 CONSOLE_LOST = b"kelvidor: console output was lost\n"
 INPUTS = ["BOOK.CTL", "VRX.CFG", "CH1.DOC", "CH2.DOC", "CH3.DOC"]
+# One thread, where the k-th call is the same call in every run; three copies at once;
+# and copies in parts of a few hundred bytes, scanned ahead in such parts.
+THREADS = [(1, 0), (3, 1024), (16, 512)]
 # In the order in which a run puts them in place.
 OUTPUTS = ["CH1.APN", "CH2.APN", "CH3.APN", "BOOK.TOC", "BOOK.FIG", "BOOK.TBL", "BOOK.SYM"]
 TEMPORARY = re.compile(r"^(.*/)?\.(.+)\.kelvidor-[A-Za-z0-9]{6}$")
@@ -83,15 +91,15 @@ def book_files():
     }
 
 
-def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change=""):
-    env = dict(os.environ, LD_PRELOAD=shim, KELVIDOR_FAULT_LOG=log,
+def run(kelvidor, shim, folder, log, fail_at=0, kind="error", change="", threads=(1, 0)):
+    count, part_size = threads
+    env = dict(thread_environment(part_size), LD_PRELOAD=shim, KELVIDOR_FAULT_LOG=log,
                KELVIDOR_FAULT_AT=str(fail_at), KELVIDOR_FAULT_KIND=kind,
                KELVIDOR_FAULT_CHANGE=change)
     # A sanitizer runtime must come first among the libraries; the shim only wraps.
     env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0"
-    # One thread: the k-th call is then the same call in every run.
-    result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O", "1/J"], cwd=folder, env=env,
-                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
+    result = subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O", "%d/J" % count], cwd=folder,
+                            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     with open(log, encoding="utf-8", errors="replace") as f:
         calls = [line.split(" ") for line in f.read().splitlines()]
     return result, calls
@@ -116,124 +124,135 @@ def harmless(failed, calls):
     return call == "unlink"
 
 
-def main():
-    if len(sys.argv) != 5:
-        print(__doc__)
-        return 2
-    kelvidor, kelvidor_cfg, shim, settings = (os.path.abspath(a) for a in sys.argv[1:])
-    scratch = tempfile.mkdtemp(prefix="kelvidor-faults-")
-    failures = []
-    try:
-        book = os.path.join(scratch, "book")
-        os.mkdir(book)
-        make_book(book, kelvidor_cfg, settings, book_files())
-        log = os.path.join(scratch, "calls.log")
-        # Two outputs are already as the run writes them: they stay as they are.
-        primer = os.path.join(scratch, "primer")
-        shutil.copytree(book, primer)
-        run(kelvidor, shim, primer, log)
-        for name in ("CH2.APN", "BOOK.FIG"):
-            shutil.copy(os.path.join(primer, name), os.path.join(book, name))
-        before = snapshot(book)
+def check_faults(programs, scratch, book, failures):
+    kelvidor, shim = programs.kelvidor, programs.shim
+    log = os.path.join(scratch, "calls.log")
+    # Two outputs are already as the run writes them: they stay as they are.
+    primer = os.path.join(scratch, "primer")
+    shutil.copytree(book, primer)
+    run(kelvidor, shim, primer, log)
+    for name in ("CH2.APN", "BOOK.FIG"):
+        shutil.copy(os.path.join(primer, name), os.path.join(book, name))
+    before = snapshot(book)
 
+    for threads in THREADS:
+        label = "%d/J%s" % (threads[0], ", parts of %d bytes" % threads[1] if threads[1] else "")
         reference = os.path.join(scratch, "reference")
         shutil.copytree(book, reference)
-        clean, calls = run(kelvidor, shim, reference, log)
+        clean, calls = run(kelvidor, shim, reference, log, threads=threads)
         # Read once, whole: editing the control file during the run changes nothing.
         if control_file_reads(calls) != 1:
-            failures.append("the control file is read through more than one open")
+            failures.append("%s: the control file is read through more than one open" % label)
         if clean.returncode != 0 or clean.stderr:
-            print("the run without faults failed: %r %r" % (clean.stdout, clean.stderr))
+            print("%s: the run without faults failed: %r %r" % (label, clean.stdout, clean.stderr))
             return 1
         expected = snapshot(reference)
+        shutil.rmtree(reference)
         total = len(calls)
         kinds = {}
         for call in calls:
             kinds[call[1]] = kinds.get(call[1], 0) + 1
-        print("%d calls in a run: %s" % (total, ", ".join(
+        print("%s: %d calls in a run: %s" % (label, total, ", ".join(
             "%d %s" % (n, name) for name, n in sorted(kinds.items()))))
-
+        unharmed = 0
         for k in range(1, total + 1):
-            work = os.path.join(scratch, "run-%d" % k)
-            shutil.copytree(book, work)
-            result, calls = run(kelvidor, shim, work, log, k)
-            failed = [c for c in calls if c[0].startswith("!")]
-            what = " ".join(failed[0][1:3]) if failed else "(no call %d)" % k
-            problems = []
-            after = snapshot(work)
-            leftovers = [name for name in after if TEMPORARY.match(name)]
-            if leftovers:
-                problems.append("temporary files left: %s" % " ".join(leftovers))
-            if not failed:
-                problems.append("the run made fewer than %d calls" % k)
-            elif harmless(failed[0], calls):
-                if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
-                    problems.append("status %d, %r %r" % (
-                        result.returncode, result.stdout[-80:], result.stderr))
-                elif after != expected:
-                    problems.append("the files differ from those of a run without faults")
-            elif failed[0][2] == "-":
-                # A console that cannot be written ends nothing: the files are complete.
-                if result.returncode != 1:
-                    problems.append("exit status %d" % result.returncode)
-                if result.stderr != CONSOLE_LOST:
-                    problems.append("standard error %r" % result.stderr)
-                if after != expected:
-                    problems.append("the files differ from those of a run without faults")
-            else:
-                if result.returncode != 1:
-                    problems.append("exit status %d" % result.returncode)
-                last_line = result.stdout.rstrip(b"\n").split(b"\n")[-1]
-                if shown(failed[0][2]).encode() not in last_line:
-                    problems.append("message %r does not name %s" % (last_line, failed[0][2]))
-                if result.stderr:
-                    problems.append("standard error %r" % result.stderr)
-                # Only a failed rename comes after outputs were put in place: those
-                # before it in the order.
-                placed = (OUTPUTS[:OUTPUTS.index(failed[0][2])] if failed[0][1] == "rename"
-                          else [])
-                for name in sorted(set(before) | set(after)):
-                    if name in leftovers:
-                        continue
-                    want = expected.get(name) if name in placed else before.get(name)
-                    if after.get(name) != want:
-                        problems.append("%s %s" % (name, "changed" if name in INPUTS else
-                                                   "is not as it was" if name not in placed
-                                                   else "was not put in place"))
-            if problems:
-                failures.append("call %d (%s): %s" % (k, what, "; ".join(problems)))
-            shutil.rmtree(work)
+            unharmed += check_failed_call(kelvidor, shim, scratch, book, log, threads, k, before,
+                                          expected, clean, failures)
+        print("%s: %d runs with a failed call (%d ended as without it), %d with a short one" % (
+            label, total, unharmed, total))
 
-            # The same call moving only half of its bytes is no failure at all.
-            work = os.path.join(scratch, "short-%d" % k)
-            shutil.copytree(book, work)
-            result, calls = run(kelvidor, shim, work, log, k, "short")
-            if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
-                failures.append("call %d (%s) made short: status %d, %r %r" % (
-                    k, what, result.returncode, result.stdout[-80:], result.stderr))
-            elif snapshot(work) != expected:
-                failures.append("call %d (%s) made short: the files differ" % (k, what))
-            shutil.rmtree(work)
-        print("%d runs with a failed call, %d with a short one" % (total, total))
+    # Changed between the passes: just before the second open of the first document,
+    # which on one thread is the one for pass 2.
+    work = os.path.join(scratch, "changed")
+    shutil.copytree(book, work)
+    result, _ = run(kelvidor, shim, work, log, change="CH1.DOC 2")
+    message = b"\nInput file CH1.DOC changed between the two passes\n"
+    if result.returncode != 1 or not result.stdout.endswith(message):
+        failures.append("a document changed before pass 2: status %d, %r" % (
+            result.returncode, result.stdout[-80:]))
+    # Nothing is put in place: every output is as it was.
+    after = snapshot(work)
+    after.pop("CH1.DOC", None)
+    if after != {name: data for name, data in before.items() if name != "CH1.DOC"}:
+        failures.append("a document changed before pass 2: the files are not as they were")
+    return None
 
-        # Changed between the passes: just before the second open of the first document.
-        work = os.path.join(scratch, "changed")
-        shutil.copytree(book, work)
-        result, _ = run(kelvidor, shim, work, log, change="CH1.DOC 2")
-        message = b"\nInput file CH1.DOC changed between the two passes\n"
-        if result.returncode != 1 or not result.stdout.endswith(message):
-            failures.append("a document changed before pass 2: status %d, %r" % (
-                result.returncode, result.stdout[-80:]))
-        # Nothing is put in place: every output is as it was.
-        after = snapshot(work)
-        after.pop("CH1.DOC", None)
-        if after != {name: data for name, data in before.items() if name != "CH1.DOC"}:
-            failures.append("a document changed before pass 2: the files are not as they were")
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
-    for failure in failures:
-        print(failure)
-    return 1 if failures else 0
+
+def check_failed_call(kelvidor, shim, scratch, book, log, threads, k, before, expected, clean,
+                      failures):
+    """The k-th call failing, and then moving only half of its bytes. True when the
+    failure ended the run as a run without faults."""
+    label = "%d/J" % threads[0]
+    work = os.path.join(scratch, "run-%d" % k)
+    shutil.copytree(book, work)
+    result, calls = run(kelvidor, shim, work, log, k, threads=threads)
+    failed = [c for c in calls if c[0].startswith("!")]
+    what = " ".join(failed[0][1:3]) if failed else "(no call %d)" % k
+    problems = []
+    after = snapshot(work)
+    leftovers = [name for name in after if TEMPORARY.match(name)]
+    if leftovers:
+        problems.append("temporary files left: %s" % " ".join(leftovers))
+    # On threads the count of calls can differ a little from run to run, as can
+    # whether a failed call mattered: a scan ahead that failed may have been
+    # overtaken by the scan of the part before, which read the bytes instead.
+    ends_clean = (not failed and threads[0] > 1) or (failed and harmless(failed[0], calls))
+    if not failed and threads[0] == 1:
+        problems.append("the run made fewer than %d calls" % k)
+    elif ends_clean or (threads[0] > 1 and result.returncode == 0 and failed[0][2] != "-"):
+        ends_clean = True
+        if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
+            problems.append("status %d, %r %r" % (
+                result.returncode, result.stdout[-80:], result.stderr))
+        elif after != expected:
+            problems.append("the files differ from those of a run without faults")
+    elif failed[0][2] == "-":
+        # A console that cannot be written ends nothing: the files are complete.
+        if result.returncode != 1:
+            problems.append("exit status %d" % result.returncode)
+        if result.stderr != CONSOLE_LOST:
+            problems.append("standard error %r" % result.stderr)
+        if after != expected:
+            problems.append("the files differ from those of a run without faults")
+    else:
+        if result.returncode != 1:
+            problems.append("exit status %d" % result.returncode)
+        last_line = result.stdout.rstrip(b"\n").split(b"\n")[-1]
+        if shown(failed[0][2]).encode() not in last_line:
+            problems.append("message %r does not name %s" % (last_line, failed[0][2]))
+        if result.stderr:
+            problems.append("standard error %r" % result.stderr)
+        # Only a failed rename comes after outputs were put in place: those
+        # before it in the order.
+        placed = (OUTPUTS[:OUTPUTS.index(failed[0][2])] if failed[0][1] == "rename"
+                  else [])
+        for name in sorted(set(before) | set(after)):
+            if name in leftovers:
+                continue
+            want = expected.get(name) if name in placed else before.get(name)
+            if after.get(name) != want:
+                problems.append("%s %s" % (name, "changed" if name in INPUTS else
+                                           "is not as it was" if name not in placed
+                                           else "was not put in place"))
+    if problems:
+        failures.append("%s, call %d (%s): %s" % (label, k, what, "; ".join(problems)))
+    shutil.rmtree(work)
+
+    # The same call moving only half of its bytes is no failure at all.
+    work = os.path.join(scratch, "short-%d" % k)
+    shutil.copytree(book, work)
+    result, calls = run(kelvidor, shim, work, log, k, "short", threads=threads)
+    if (result.returncode, result.stdout, result.stderr) != (0, clean.stdout, b""):
+        failures.append("%s, call %d (%s) made short: status %d, %r %r" % (
+            label, k, what, result.returncode, result.stdout[-80:], result.stderr))
+    elif snapshot(work) != expected:
+        failures.append("%s, call %d (%s) made short: the files differ" % (label, k, what))
+    shutil.rmtree(work)
+    return ends_clean
+
+
+def main():
+    return fault_test(__doc__, "kelvidor-faults-", book_files(), check_faults)
 
 
 if __name__ == "__main__":
