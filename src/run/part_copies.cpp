@@ -1,9 +1,9 @@
 #include "run/part_copies.hpp"
 
-#include <deque>
 #include <span>
 #include <utility>
 
+#include "common/cancelled.hpp"
 #include "common/fatal_error.hpp"
 #include "common/invariant.hpp"
 #include "common/messages.hpp"
@@ -23,9 +23,6 @@ constexpr std::size_t kPartBlockSize = std::size_t{256} << 10;
 // The blocks a part may hold before they are written; then its scan waits. The part
 // being written hands them on as they fill, the others once their turn comes.
 constexpr std::size_t kBlocksAhead = 4;
-
-// Thrown into the scan of a part to end it: the copy stops.
-struct Stopped {};
 
 }  // namespace
 
@@ -98,43 +95,27 @@ void scan_part(MarkerScanner& scanner, DocumentStreams& streams, RunState& state
 }
 
 struct PartCopies::Part {
-  std::deque<std::pair<std::unique_ptr<unsigned char[]>, std::size_t>> blocks;
+  Part(BlockPool& pool, std::stop_token stop) : blocks(pool, kBlocksAhead, std::move(stop)) {}
+  // Its copy's bytes; the fields below are set before they end.
+  BlockChannel blocks;
   std::string console;
   std::exception_ptr error;
   bool abandoned = false;  // stopped because pass 1 ended on an error
   bool none = false;       // the document ends before the part
   bool last = false;       // the part ends with the document
-  bool done = false;
 };
 
 // Keeps the blocks of a part's copy until they are written.
 class PartCopies::Blocks final : public DocumentStreams::BlockSink {
  public:
-  Blocks(PartCopies& copies, Part& part) : copies_(copies), part_(part) {}
+  explicit Blocks(BlockChannel& blocks) : blocks_(blocks) {}
+  // When there is no memory for the next block, the streams keep their full one.
   void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
-    {
-      std::unique_lock lock(copies_.mutex_);
-      copies_.room_.wait(lock,
-                         [&] { return copies_.stopping_ || part_.blocks.size() < kBlocksAhead; });
-      if (copies_.stopping_) throw Stopped{};
-      // The next block first: when there is no memory for it, the streams keep their
-      // full one and nothing is handed over.
-      std::unique_ptr<unsigned char[]> next;
-      if (!copies_.spare_.empty()) {
-        next = std::move(copies_.spare_.back());
-        copies_.spare_.pop_back();
-      } else {
-        next = std::make_unique_for_overwrite<unsigned char[]>(kPartBlockSize);
-      }
-      part_.blocks.emplace_back(std::move(block), count);
-      block = std::move(next);
-    }
-    copies_.ready_.notify_all();
+    blocks_.push(block, count);
   }
 
  private:
-  PartCopies& copies_;
-  Part& part_;
+  BlockChannel& blocks_;
 };
 
 PartCopies::PartCopies(const DocumentLine& document, std::size_t index, const FileStamp& stamp,
@@ -144,17 +125,18 @@ PartCopies::PartCopies(const DocumentLine& document, std::size_t index, const Fi
       stamp_(stamp),
       book_(book),
       restarts_(restarts),
-      ahead_(threads) {
+      ahead_(threads),
+      // The blocks each part may hold, and the one each scan and the writer have in hand.
+      blocks_(kPartBlockSize, BlockPool::kNoBudget, (threads + 1) * (kBlocksAhead + 1)) {
   start_threads(pool_, threads, [this](std::size_t) { run(); });
 }
 
 PartCopies::~PartCopies() {
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stop_.request_stop();
   }
   turn_.notify_all();
-  room_.notify_all();
   pool_.clear();
 }
 
@@ -162,15 +144,19 @@ void PartCopies::run() {
   for (;;) {
     std::shared_ptr<Part> part;
     try {
-      part = std::make_shared<Part>();
+      part = std::make_shared<Part>(blocks_, stop_.get_token());
       std::size_t j = 0;
       {
         std::unique_lock lock(mutex_);
-        turn_.wait(lock, [&] { return stopping_ || taken_all_ || next_ < written_ + ahead_; });
-        if (stopping_ || taken_all_) return;
+        turn_.wait(lock, [&] {
+          return stop_.stop_requested() || taken_all_ || next_ < written_ + ahead_;
+        });
+        if (stop_.stop_requested() || taken_all_) return;
         parts_[next_] = part;
         j = next_++;
       }
+      // The copy's thread may wait for it, and takes its blocks as they come.
+      ready_.notify_all();
       scan(j, *part);
     } catch (...) {
       // Memory ran out around the scan, which catches the rest: the part, or the
@@ -181,12 +167,12 @@ void PartCopies::run() {
     }
     {
       const std::lock_guard lock(mutex_);
-      if (part != nullptr) part->done = true;
       // After the end, or an error, no further part is needed; those before it are.
       if (failure_ != nullptr || part->none || part->last || part->abandoned || part->error) {
         taken_all_ = true;
       }
     }
+    if (part != nullptr) part->blocks.finish();
     ready_.notify_all();
     turn_.notify_all();
   }
@@ -202,7 +188,7 @@ void PartCopies::scan(std::size_t j, Part& part) {
   Console console = Console::capturing();
   RunState state = copy_state(console, document_, start->numbering);
   try {
-    Blocks blocks(*this, part);
+    Blocks blocks(part.blocks);
     DocumentStreams streams(kPartReadBlockSize, DocumentStreams::Mode::CopyToSink, kPartBlockSize);
     streams.set_block_sink(&blocks);
     const ExpectedDocument expected{stamp_};
@@ -214,7 +200,7 @@ void PartCopies::scan(std::size_t j, Part& part) {
     part.last = !end;
   } catch (const LookupAbandoned&) {
     part.abandoned = true;
-  } catch (const Stopped&) {
+  } catch (const Cancelled&) {
     part.abandoned = true;
   } catch (...) {
     part.error = std::current_exception();
@@ -228,33 +214,22 @@ void PartCopies::write_parts(DocumentStreams& output, RunState& state) {
     {
       std::unique_lock lock(mutex_);
       written_ = j;
-      // The part may be taken now, or hold more blocks.
+      // The part may be taken now.
       turn_.notify_all();
-      room_.notify_all();
       ready_.wait(lock, [&] { return parts_.contains(j) || failure_ != nullptr; });
       // The part was never taken: the scan that was to take it failed first.
       if (!parts_.contains(j)) std::rethrow_exception(failure_);
       part = parts_[j];
     }
     // Its blocks as they come, until its scan is done.
-    for (;;) {
-      std::unique_ptr<unsigned char[]> block;
-      std::size_t count = 0;
-      {
-        std::unique_lock lock(mutex_);
-        ready_.wait(lock, [&] { return !part->blocks.empty() || part->done; });
-        if (part->blocks.empty()) {
-          parts_.erase(j);
-          break;
-        }
-        block = std::move(part->blocks.front().first);
-        count = part->blocks.front().second;
-        part->blocks.pop_front();
-      }
-      room_.notify_all();
-      output.write_through(std::span<const unsigned char>(block.get(), count));
+    Block block;
+    while (part->blocks.pop(block)) {
+      output.write_through(std::span<const unsigned char>(block.bytes.get(), block.size));
+      blocks_.give_back(std::move(block.bytes));
+    }
+    {
       const std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(block));
+      parts_.erase(j);
     }
     turn_.notify_all();
     // Pass 1 ended on an error before it came to this part.

@@ -8,10 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/block_channel.hpp"
 #include "common/numbering.hpp"
 #include "common/run_state.hpp"
 #include "document/document_streams.hpp"
@@ -104,19 +106,21 @@ class PartCopies {
   const BookResources& book_;
   RestartLog& restarts_;
   std::size_t ahead_;
+  // The parts' blocks, before the parts, which it outlives.
+  BlockPool blocks_;
+  // Guards the fields below and the parts' own fields (not their blocks, which the
+  // pool's lock guards; taken after this one).
   std::mutex mutex_;
   std::condition_variable turn_;   // for the scans: a part may be taken
-  std::condition_variable ready_;  // for the copy's thread: a part taken, a block filled
-  std::condition_variable room_;   // for the scans: the part written moves on
+  std::condition_variable ready_;  // for the copy's thread: a part taken
   std::map<std::size_t, std::shared_ptr<Part>> parts_;  // taken and not written yet
   std::size_t next_ = 1;                                // the next part to be taken
   std::size_t written_ = 1;                             // the part being written
   bool taken_all_ = false;                              // the parts that are needed are taken
-  bool stopping_ = false;
+  std::stop_source stop_;  // the copy stops: so do the parts' channels
   // What a scan's thread could not hand to a part of its own (no memory for one): the
   // copy ends with it where that part was to come.
   std::exception_ptr failure_;
-  std::vector<std::unique_ptr<unsigned char[]>> spare_;
   std::vector<std::jthread> pool_;  // last: the threads go first
 };
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "common/bytes.hpp"
+#include "common/cancelled.hpp"
 #include "common/invariant.hpp"
 #include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
@@ -27,38 +28,31 @@ constexpr std::size_t kBlocksHeld = 16;
 
 constexpr std::size_t kDocumentEnd = ~std::size_t{0};
 
-// Thrown into a scan to end it: the run stops, or the part is scanned by another.
-struct Stopped {};
-
 }  // namespace
 
 struct ScanAhead::Channel {
-  struct Block {
-    std::unique_ptr<unsigned char[]> bytes;
-    std::size_t size = 0;
-  };
-  std::deque<Block> full;
-  // The document is open, or could not be opened (open_failed, and `error` says why),
-  // and the part's start is known: start_found, at start_offset; not found when the
-  // document ends before it, or the scan failed first.
+  Channel(BlockPool& pool, std::size_t part)
+      : blocks(pool, kBlocksAhead, dropped.get_token(), part) {}
+  // Requested when the part is scanned by the scan of the part before, or the scans
+  // end.
+  std::stop_source dropped;
+  // The events, and the error that ended the scan after them.
+  BlockChannel blocks;
+  // Under ScanAhead::mutex_: the document is open, or could not be opened (open_failed,
+  // and `open_error` says why), and the part's start is known: start_found, at
+  // start_offset; not found when the document ends before it, or the scan failed first.
   bool started = false;
   bool open_failed = false;
   bool start_found = false;
   std::uint64_t start_offset = 0;
-  bool dropped = false;  // the part is scanned by the scan of the part before
-  bool done = false;     // the scan has handed over its last block
-  // The part pass 1 goes on with once this scan is done, or kDocumentEnd; and where
-  // this scan then stood, and whether at a fresh line.
+  std::exception_ptr open_error;
+  FileStamp stamp{};
+  bool failed = false;  // the scan ended on an error
+  // Set before the blocks end: the part pass 1 goes on with once this scan is done, or
+  // kDocumentEnd; and where this scan then stood, and whether at a fresh line.
   std::size_t next_part = kDocumentEnd;
   std::uint64_t handed_on_at = 0;
   bool handed_on_at_fresh_line = false;
-  FileStamp stamp{};
-  std::exception_ptr error;
-  // Each side is woken only when it waits: most blocks pass without a system call.
-  bool reader_waits = false;
-  bool writer_waits = false;
-  std::condition_variable ready;  // for pass 1 and the scan before: the open, a block, the end
-  std::condition_variable room;   // for the scan
 };
 
 // What a thread scans with, taken once for all its parts.
@@ -70,45 +64,17 @@ struct ScanAhead::Reader {
 };
 
 // Hands the full blocks of one scan's log to its channel, waiting while the channel
-// holds as many as it may.
+// holds as many as it may (I8: the part pass 1 is at holds its own share beyond what all
+// others hold together).
 class ScanAhead::Sink final : public ScanEventSink {
  public:
-  Sink(ScanAhead& ahead, Channel& channel, std::size_t part)
-      : ahead_(ahead), channel_(channel), part_(part) {}
-
+  explicit Sink(BlockChannel& blocks) : blocks_(blocks) {}
   void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
-    std::unique_lock lock(ahead_.mutex_);
-    channel_.writer_waits = true;
-    channel_.room.wait(lock, [&] {
-      return ahead_.stopping_ || channel_.dropped ||
-             (channel_.full.size() < kBlocksAhead &&
-              (ahead_.held_ < kBlocksHeld || ahead_.replaying_ == part_));
-    });
-    channel_.writer_waits = false;
-    if (ahead_.stopping_ || channel_.dropped) throw Stopped{};
-    // The next block first: when there is no memory for it, the log keeps its full
-    // one and nothing is handed over.
-    std::unique_ptr<unsigned char[]> next;
-    if (!ahead_.spare_.empty()) {
-      next = std::move(ahead_.spare_.back());
-      ahead_.spare_.pop_back();
-    } else {
-      next = std::make_unique_for_overwrite<unsigned char[]>(ScanEventLog::kBlockSize);
-    }
-    channel_.full.push_back({std::move(block), size});
-    ++ahead_.held_;
-    // I8: the part pass 1 is at holds its own share beyond what all others hold together.
-    KELVIDOR_ASSERT(I8, ahead_.held_ <= kBlocksHeld + kBlocksAhead);
-    block = std::move(next);
-    const bool wake = channel_.reader_waits;
-    lock.unlock();
-    if (wake) channel_.ready.notify_all();
+    blocks_.push(block, size);
   }
 
  private:
-  ScanAhead& ahead_;
-  Channel& channel_;
-  std::size_t part_;
+  BlockChannel& blocks_;
 };
 
 ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResources& book,
@@ -116,6 +82,8 @@ ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResou
     : documents_(documents),
       book_(book),
       decision_mask_(book.scan.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
+      // Blocks enough for the scans at work and what they may hold.
+      blocks_(ScanEventLog::kBlockSize, kBlocksHeld, kBlocksHeld + kBlocksAhead + threads + 1),
       ahead_(std::max<std::size_t>(threads, 1) - 1) {
   // The parts as the sizes stand now: a document that has grown or shrunk since is
   // still scanned whole, in fewer or larger parts.
@@ -136,15 +104,13 @@ ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResou
 ScanAhead::~ScanAhead() {
   {
     const std::lock_guard lock(mutex_);
-    stopping_ = true;
+    stop_.request_stop();
     for (const std::shared_ptr<Channel>& channel : channels_) {
-      if (channel != nullptr) {
-        channel->room.notify_all();
-        channel->ready.notify_all();
-      }
+      if (channel != nullptr) channel->dropped.request_stop();
     }
   }
   more_parts_.notify_all();
+  channel_news_.notify_all();
   pool_.clear();
 }
 
@@ -157,18 +123,18 @@ void ScanAhead::run(Reader& reader) {
         std::unique_lock lock(mutex_);
         more_parts_.wait(lock, [&] {
           while (next_ < parts_.size() && parts_[next_].taken != Part::Taken::No) ++next_;
-          return stopping_ || next_ >= parts_.size() ||
+          return stop_.stop_requested() || next_ >= parts_.size() ||
                  next_ <= std::max(replaying_, frontier_) + ahead_;
         });
-        if (stopping_ || next_ >= parts_.size()) return;
+        if (stop_.stop_requested() || next_ >= parts_.size()) return;
         // Made before the part is taken, which then always has one.
-        channel = std::make_shared<Channel>();
+        channel = std::make_shared<Channel>(blocks_, next_);
         p = next_++;
         parts_[p].taken = Part::Taken::ByItsScan;
         channels_[p] = channel;
       }
       // Pass 1 may be waiting for the channel.
-      channel_made_.notify_one();
+      channel_news_.notify_all();
       scan(p, channel, reader);
     } catch (...) {
       // Memory ran out around the scan, which catches the rest: no thread ends the
@@ -184,15 +150,23 @@ void ScanAhead::fail(Channel* channel, const std::exception_ptr& error) {
     const std::lock_guard lock(mutex_);
     if (channel == nullptr) {
       if (failure_ == nullptr) failure_ = error;
-    } else if (!channel->done) {
-      if (channel->error == nullptr) channel->error = error;
-      channel->open_failed = !channel->started;
-      channel->started = true;
-      channel->done = true;
-      channel->ready.notify_all();
+    } else {
+      channel->failed = true;
+      if (!channel->started) {
+        channel->open_failed = true;
+        channel->open_error = error;
+        set_started(*channel);
+      }
     }
   }
-  channel_made_.notify_all();
+  channel_news_.notify_all();
+  // Unless the scan ended its blocks first.
+  if (channel != nullptr) channel->blocks.finish(error);
+}
+
+void ScanAhead::set_started(Channel& channel) {
+  channel.started = true;
+  channel_news_.notify_all();
 }
 
 void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
@@ -200,7 +174,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   RunState& state = reader.state;
   DocumentStreams& streams = reader.streams;
   state.input_file_name = documents_[part.document].input_name;
-  Sink sink(*this, *channel, p);
+  Sink sink(channel->blocks);
   ScanEventLog log(sink);
   std::exception_ptr error;
   bool open = false;
@@ -227,10 +201,9 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     {
       const std::lock_guard lock(mutex_);
       channel->stamp = stamp;
-      channel->started = true;
       channel->start_found = found;
       channel->start_offset = streams.input_offset();
-      channel->ready.notify_all();
+      set_started(*channel);
     }
     if (found) {
       MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings,
@@ -263,7 +236,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     }
     streams.close_document_streams();
     log.finish();
-  } catch (const Stopped&) {
+  } catch (const Cancelled&) {
     return;
   } catch (...) {
     error = std::current_exception();
@@ -272,25 +245,29 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     // What was recorded before the error is done before it is reported.
     try {
       log.finish();
-    } catch (const Stopped&) {
+    } catch (const Cancelled&) {
       return;
     }
   }
-  const std::lock_guard lock(mutex_);
-  channel->error = error;
-  channel->open_failed = !open;
-  channel->started = true;
-  channel->done = true;
-  channel->next_part = next_part;
-  channel->handed_on_at = handed_on_at;
-  channel->handed_on_at_fresh_line = handed_on_at_fresh_line;
-  channel->ready.notify_all();
+  {
+    const std::lock_guard lock(mutex_);
+    if (!channel->started) {
+      channel->open_failed = !open;
+      channel->open_error = error;
+      set_started(*channel);
+    }
+    channel->failed = error != nullptr;
+    channel->next_part = next_part;
+    channel->handed_on_at = handed_on_at;
+    channel->handed_on_at_fresh_line = handed_on_at_fresh_line;
+  }
+  channel->blocks.finish(error);
 }
 
 ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool at_fresh_line,
                                      Channel& own) {
   std::unique_lock lock(mutex_);
-  if (own.dropped) throw Stopped{};
+  if (own.dropped.stop_requested()) throw Cancelled{};
   // The line feed before `offset` is the first from the start of part j on, for the
   // last part j that starts before it; the parts between have no bytes of their own.
   std::size_t j = q + 1;
@@ -298,9 +275,9 @@ ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool a
   for (std::size_t m = q + 1; m < j; ++m) take_over(m);
   if (at_fresh_line && parts_[j].taken == Part::Taken::ByItsScan) {
     const std::shared_ptr<Channel> channel = channels_[j];
-    channel->ready.wait(lock, [&] { return stopping_ || own.dropped || channel->started; });
-    if (stopping_ || own.dropped) throw Stopped{};
-    if (channel->error == nullptr && channel->start_found && channel->start_offset == offset) {
+    channel_news_.wait(lock, [&] { return own.dropped.stop_requested() || channel->started; });
+    if (own.dropped.stop_requested()) throw Cancelled{};
+    if (!channel->failed && channel->start_found && channel->start_offset == offset) {
       advance_frontier(j);
       return {true, j};
     }
@@ -312,7 +289,7 @@ ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool a
 
 void ScanAhead::take_the_rest(std::size_t q, Channel& own) {
   const std::lock_guard lock(mutex_);
-  if (own.dropped) return;
+  if (own.dropped.stop_requested()) return;
   for (std::size_t m = q; !parts_[m].last;) take_over(++m);
 }
 
@@ -329,13 +306,9 @@ void ScanAhead::advance_frontier(std::size_t p) {
 }
 
 void ScanAhead::drop(std::size_t p) {
-  Channel& channel = *channels_[p];
-  channel.dropped = true;
-  held_ -= channel.full.size();
-  for (Channel::Block& block : channel.full) spare_.push_back(std::move(block.bytes));
-  channel.full.clear();
-  channel.room.notify_all();
-  channel.ready.notify_all();
+  // Its blocks go back to the pool, and its scan, wherever it waits, ends.
+  channels_[p]->dropped.request_stop();
+  channel_news_.notify_all();
 }
 
 void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock) {
@@ -343,7 +316,7 @@ void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock)
   const std::size_t step = p - replaying_;
   replaying_ = p;
   // Its scan may now hold more than the others.
-  if (channels_[p] != nullptr) channels_[p]->room.notify_all();
+  blocks_.favour(p);
   lock.unlock();
   // The scans may take further parts: one more, or more after parts taken over.
   if (step == 1) {
@@ -360,24 +333,14 @@ FileStamp ScanAhead::wait_open(std::size_t k) {
   const std::size_t p = first_part_[k];
   std::unique_lock lock(mutex_);
   set_replaying(p, lock);
-  channel_made_.wait(lock, [&] { return channels_[p] != nullptr || failure_ != nullptr; });
+  channel_news_.wait(lock, [&] {
+    return (channels_[p] != nullptr && channels_[p]->started) ||
+           (channels_[p] == nullptr && failure_ != nullptr);
+  });
   if (channels_[p] == nullptr) std::rethrow_exception(failure_);
-  Channel& channel = *channels_[p];
-  channel.reader_waits = true;
-  channel.ready.wait(lock, [&] { return channel.started; });
-  channel.reader_waits = false;
-  if (channel.open_failed) std::rethrow_exception(channel.error);
+  const Channel& channel = *channels_[p];
+  if (channel.open_failed) std::rethrow_exception(channel.open_error);
   return channel.stamp;
-}
-
-void ScanAhead::wake_next_waiting_scan(std::size_t p) {
-  // The first scan after part p that waits for room: the next one pass 1 needs.
-  for (std::size_t j = p + 1; j < channels_.size() && j <= p + ahead_; ++j) {
-    if (channels_[j] != nullptr && channels_[j]->writer_waits) {
-      channels_[j]->room.notify_all();
-      return;
-    }
-  }
 }
 
 void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
@@ -393,27 +356,15 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
       // The part before handed on to this one, so its scan has taken it.
       channel = channels_[p];
       // I2: each byte reaches pass 1 through one scan: not that of a part taken over.
-      KELVIDOR_ASSERT(
-          I2, channel != nullptr && !channel->dropped && parts_[p].taken == Part::Taken::ByItsScan);
+      KELVIDOR_ASSERT(I2, channel != nullptr && !channel->dropped.stop_requested() &&
+                              parts_[p].taken == Part::Taken::ByItsScan);
     }
-    for (;;) {
-      Channel::Block block;
-      {
-        std::unique_lock lock(mutex_);
-        channel->reader_waits = true;
-        channel->ready.wait(lock, [&] { return !channel->full.empty() || channel->done; });
-        channel->reader_waits = false;
-        if (channel->full.empty()) break;
-        block = std::move(channel->full.front());
-        channel->full.pop_front();
-        --held_;
-        if (channel->writer_waits) channel->room.notify_all();
-        wake_next_waiting_scan(p);
-      }
+    // To its end, and then the error that ended the scan, if one did.
+    Block block;
+    while (channel->blocks.pop(block)) {
       apply_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), state,
                         book_.config, book_.symbols, book_.listings);
-      const std::lock_guard lock(mutex_);
-      spare_.push_back(std::move(block.bytes));
+      blocks_.give_back(std::move(block.bytes));
     }
     std::size_t next = kDocumentEnd;
     std::uint64_t next_start = 0;
@@ -430,10 +381,7 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
       const std::size_t document_end =
           k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
       for (std::size_t j = p; j < std::min(next, document_end); ++j) channels_[j].reset();
-      // Blocks enough for the scans at work and what they may hold; the rest go.
-      spare_.resize(std::min(spare_.size(), kBlocksHeld + pool_.size()));
     }
-    if (channel->error) std::rethrow_exception(channel->error);
     if (next == kDocumentEnd) return;
     if (restarts != nullptr) restarts->add(k, {next_start, state.numbering});
     p = next;

@@ -6,9 +6,11 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <thread>
 #include <vector>
 
+#include "common/block_channel.hpp"
 #include "common/run_state.hpp"
 #include "document/scan_events.hpp"
 #include "run/book_passes.hpp"
@@ -88,17 +90,21 @@ class ScanAhead {
   void advance_frontier(std::size_t p);
   // Drops what part p's scan holds and stops it; under the lock.
   void drop(std::size_t p);
-  // Under the lock, after a block was taken from part p's scan.
-  void wake_next_waiting_scan(std::size_t p);
   void set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock);
   // Ends `channel`, or pass 1's wait for a channel when there is none, with `error`.
   void fail(Channel* channel, const std::exception_ptr& error);
+  // Under the lock: the scan of `channel` has opened its document and looked for its
+  // start, or failed to; pass 1 and the scan of the part before may wait for that.
+  void set_started(Channel& channel);
 
   const std::vector<DocumentLine>& documents_;
   const BookResources& book_;
   unsigned char decision_mask_;
   std::vector<Part> parts_;
   std::vector<std::size_t> first_part_;  // of each document
+  // The blocks of events of all scans, within the budget of I8. Before the channels,
+  // which it outlives.
+  BlockPool blocks_;
   // A channel is made when its part is taken, and goes once pass 1 is done with it: a
   // book of many documents holds only those in hand.
   std::vector<std::shared_ptr<Channel>> channels_;
@@ -106,22 +112,23 @@ class ScanAhead {
   // Pass 1's thread, which made this, and the document it takes next; only it uses them.
   std::thread::id pass_1_thread_ = std::this_thread::get_id();
   std::size_t next_document_ = 0;
-  std::mutex mutex_;                      // guards the parts, the channels and the fields below
-  std::condition_variable more_parts_;    // for the scans waiting for a part to take
-  std::condition_variable channel_made_;  // for pass 1
+  // Guards the parts, the channels' own fields (not their blocks, which the pool's lock
+  // guards; taken after this one) and the fields below.
+  std::mutex mutex_;
+  std::condition_variable more_parts_;  // for the scans waiting for a part to take
+  // For pass 1, a channel made or started; for the scan of the part before, a start.
+  std::condition_variable channel_news_;
   std::size_t next_ = 0;                  // the next part to be taken
   std::size_t replaying_ = 0;             // the part pass 1 is at
   // Parts taken beyond the one pass 1 is at, or the one the scan it will take next is
   // at, at most.
   std::size_t ahead_;
   std::size_t frontier_ = 0;
-  bool stopping_ = false;
+  std::stop_source stop_;  // the scans end: each channel is stopped as well
   // What a scan's thread could not hand to a channel (no memory for one): pass 1 ends
   // with it where it waits for that channel.
   std::exception_ptr failure_;
-  std::size_t held_ = 0;                                 // full blocks in all channels
-  std::vector<std::unique_ptr<unsigned char[]>> spare_;  // empty blocks to be reused
-  std::vector<std::jthread> pool_;                       // last: the threads go first
+  std::vector<std::jthread> pool_;  // last: the threads go first
 };
 
 }  // namespace kelvidor
