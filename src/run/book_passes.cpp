@@ -6,16 +6,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <condition_variable>
-#include <deque>
 #include <exception>
 #include <fstream>
 #include <filesystem>
 #include <functional>
 #include <limits>
-#include <mutex>
 #include <optional>
+#include <stop_token>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -23,6 +20,7 @@
 #include "common/fatal_error.hpp"
 #include "common/invariant.hpp"
 #include "common/messages.hpp"
+#include "common/ordered_pool.hpp"
 #include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
@@ -144,7 +142,6 @@ struct CopyFailed {};
 struct Written {
   std::string console;
   std::exception_ptr error;
-  bool done = false;
 };
 
 // Writes one document's copy as pass 2 processes it, from the numbering the document
@@ -184,107 +181,8 @@ Written write_copy(const DocumentLine& document, std::size_t index, const FileRe
   }
   if (restarts != nullptr) restarts->forget(index);
   result.console = console.captured();
-  result.done = true;
   return result;
 }
-
-// The threads that write the copies while pass 1 goes on. Pass 1 hands out the
-// documents; a thread takes the oldest one handed out and writes its copy, unless a
-// copy has failed already. Closing hands out no more: a copy not
-// handed out is done, left as it was. The threads end when the pool does.
-class CopyPool {
- public:
-  using Write = std::function<Written(std::size_t)>;
-
-  CopyPool(std::size_t count, std::size_t threads, Write write)
-      : write_(std::move(write)), written_(count), handed_out_(count) {
-    start_threads(pool_, threads, [this](std::size_t) { run(); });
-  }
-  CopyPool(const CopyPool&) = delete;
-  CopyPool& operator=(const CopyPool&) = delete;
-  // Waits for the copies in hand.
-  ~CopyPool() {
-    close();
-    pool_.clear();
-  }
-
-  bool started() const { return !pool_.empty(); }
-  // Whether a copy has failed; pass 1 then need go no further.
-  bool failed() const { return failed_; }
-
-  // Hands out document k, unless it was handed out already.
-  void hand_out(std::size_t k) {
-    if (handed_out_[k]) return;
-    handed_out_[k] = true;
-    {
-      const std::lock_guard lock(mutex_);
-      ready_.push_back(k);
-    }
-    wake_.notify_one();
-  }
-
-  void close() {
-    {
-      const std::lock_guard lock(mutex_);
-      for (std::size_t k = 0; k < written_.size(); ++k) {
-        if (!handed_out_[k]) written_[k].done = true;
-      }
-      closed_ = true;
-    }
-    wake_.notify_all();
-  }
-
-  // What copy k left, once it is done.
-  Written take(std::size_t k) {
-    std::unique_lock lock(mutex_);
-    finished_.wait(lock, [&] { return written_[k].done; });
-    return std::move(written_[k]);
-  }
-
- private:
-  void run() {
-    for (;;) {
-      std::size_t k = 0;
-      {
-        std::unique_lock lock(mutex_);
-        wake_.wait(lock, [&] { return !ready_.empty() || closed_; });
-        if (ready_.empty()) return;
-        k = ready_.front();
-        ready_.pop_front();
-      }
-      Written result;
-      if (!failed_) {
-        // What the copy cannot catch itself (memory running out around it) is its
-        // error all the same: no thread ends the program.
-        try {
-          result = write_(k);
-        } catch (...) {
-          result.error = std::current_exception();
-        }
-        if (result.error) failed_ = true;
-      }
-      {
-        const std::lock_guard lock(mutex_);
-        // I9: every copy is written at most once.
-        KELVIDOR_ASSERT(I9, !written_[k].done);
-        written_[k] = std::move(result);
-        written_[k].done = true;
-      }
-      finished_.notify_all();
-    }
-  }
-
-  Write write_;
-  std::vector<Written> written_;
-  std::vector<bool> handed_out_;  // read and written by pass 1's thread only
-  std::deque<std::size_t> ready_;
-  bool closed_ = false;
-  std::atomic<bool> failed_{false};
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable finished_;
-  std::vector<std::jthread> pool_;  // last: the threads go first
-};
 
 }  // namespace
 
@@ -365,7 +263,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   FileTable table(count);
-  auto write = [&](std::size_t k) {
+  auto write = [&](std::size_t k, std::stop_token) {
     return write_copy(documents[k], k, table[k], book, block_size, mode, restarts, part_threads);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
@@ -441,7 +339,10 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   } unshare{book.symbols};
   book.symbols.share(&sharing);
 
-  CopyPool copies(count, copies_at_once, write);
+  // The threads that write the copies while pass 1 goes on: pass 1 hands out each
+  // document once its copy may begin; after a failed copy none begins, and one not
+  // handed out is left as it was.
+  OrderedPool<Written> copies(count, copies_at_once, write);
   if (!copies.started()) {
     book.symbols.share(nullptr);
     one_after_the_other();
@@ -461,7 +362,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         [&](std::size_t k) {
           opened_count = k + 1;
           // A copy failed: the run ends with its error, so pass 1 need go no further.
-          if (copies.failed()) throw CopyFailed{};
+          if (copies.stopped()) throw CopyFailed{};
           // What the documents before defined is there for the copies waiting.
           sharing.wake();
           if (k + 1 == count) {
