@@ -3,22 +3,26 @@
 #include <span>
 #include <utility>
 
+#include "common/start_threads.hpp"
+
 namespace kelvidor {
 
 WriteBehind::WriteBehind(std::size_t block_size)
-    : block_(std::make_unique_for_overwrite<unsigned char[]>(block_size)),
-      thread_([this] { run(); }) {}
+    : block_(std::make_unique_for_overwrite<unsigned char[]>(block_size)) {
+  start_threads(thread_, 1, [this](std::size_t) { run(); });
+}
 
 WriteBehind::~WriteBehind() {
+  if (!started()) return;
   (void)settle();
-  stopping_ = true;
+  stop_.request_stop();
   job_.release();
 }
 
 void WriteBehind::run() {
   for (;;) {
     job_.acquire();
-    if (stopping_) return;
+    if (stop_.stop_requested()) return;
     try {
       file_->write(std::span<const unsigned char>(block_.get(), count_));
     } catch (...) {

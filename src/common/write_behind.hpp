@@ -4,7 +4,9 @@
 #include <exception>
 #include <memory>
 #include <semaphore>
+#include <stop_token>
 #include <thread>
+#include <vector>
 
 #include "common/file.hpp"
 
@@ -17,7 +19,7 @@ namespace kelvidor {
 class WriteBehind {
  public:
   // Starts the thread, with an empty block of `block_size` to give back for the first
-  // one handed over; throws std::system_error when the system starts no more threads.
+  // one handed over.
   explicit WriteBehind(std::size_t block_size);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
@@ -28,6 +30,9 @@ class WriteBehind {
   // Waits for the block in hand, then gives the thread the first `count` bytes of
   // `block` to write to `file`, and `block` the written one to fill next. Throws the
   // error of the block before, and then hands nothing over.
+  // False when the system started no thread: the owner writes its blocks itself.
+  bool started() const { return !thread_.empty(); }
+
   void hand_over(File& file, std::unique_ptr<unsigned char[]>& block, std::size_t count);
   // Waits until the block in hand is written, and throws its error.
   void wait();
@@ -42,11 +47,11 @@ class WriteBehind {
   std::unique_ptr<unsigned char[]> block_;
   std::size_t count_ = 0;
   bool busy_ = false;
-  bool stopping_ = false;
+  std::stop_source stop_;  // requested, the thread ends at its next job
   std::exception_ptr error_;
   std::binary_semaphore job_{0};
   std::binary_semaphore done_{0};
-  std::jthread thread_;  // last: it starts when everything else is there
+  std::vector<std::jthread> thread_;  // last: it starts when everything else is there
 };
 
 }  // namespace kelvidor

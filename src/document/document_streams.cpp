@@ -1,7 +1,6 @@
 #include "document/document_streams.hpp"
 
 #include <algorithm>
-#include <system_error>
 
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
@@ -47,11 +46,9 @@ FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
   if (create_pending_) return opened_;
   create_output();
   if (mode_ == Mode::CopyBehind) {
-    try {
-      writer_ = std::make_unique<WriteBehind>(out_size_);
-    } catch (const std::system_error&) {
-      // No thread to spare (a limit on processes): this copy writes its blocks itself.
-    }
+    writer_ = std::make_unique<WriteBehind>(out_size_);
+    // No thread to spare (a limit on processes): this copy writes its blocks itself.
+    if (!writer_->started()) writer_.reset();
   }
   return opened_;
 }

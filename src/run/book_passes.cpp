@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cancelled.hpp"
 #include "common/fatal_error.hpp"
 #include "common/invariant.hpp"
 #include "common/messages.hpp"
@@ -135,9 +136,6 @@ Room room_left() {
   return room;
 }
 
-// Thrown into pass 1 to end it once a copy has failed.
-struct CopyFailed {};
-
 // What writing one copy leaves for the console, and how it ended.
 struct Written {
   std::string console;
@@ -174,7 +172,7 @@ Written write_copy(const DocumentLine& document, std::size_t index, const FileRe
       scanner.scan_open_document();
     }
     streams.close_document_streams();
-  } catch (const LookupAbandoned&) {
+  } catch (const Cancelled&) {
     // Stopped, unfinished, because pass 1 ended on an error: that error is reported.
   } catch (...) {
     result.error = std::current_exception();
@@ -362,7 +360,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         [&](std::size_t k) {
           opened_count = k + 1;
           // A copy failed: the run ends with its error, so pass 1 need go no further.
-          if (copies.stopped()) throw CopyFailed{};
+          if (copies.stopped()) throw Cancelled{};
           // What the documents before defined is there for the copies waiting.
           sharing.wake();
           if (k + 1 == count) {
@@ -375,7 +373,8 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
         });
     scanned = true;
     sharing.finish(SymbolSharing::Phase::Complete);
-  } catch (const CopyFailed&) {
+  } catch (const Cancelled&) {
+    // A copy failed, which the run reports.
     sharing.finish(SymbolSharing::Phase::Abandoned);
     restart_log.abandon();
   } catch (...) {

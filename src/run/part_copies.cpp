@@ -198,9 +198,8 @@ void PartCopies::scan(std::size_t j, Part& part) {
     scan_part(scanner, streams, state, end);
     streams.close_document_streams();
     part.last = !end;
-  } catch (const LookupAbandoned&) {
-    part.abandoned = true;
   } catch (const Cancelled&) {
+    // A lookup after pass 1 gave up, or the copy stops.
     part.abandoned = true;
   } catch (...) {
     part.error = std::current_exception();
@@ -233,9 +232,9 @@ void PartCopies::write_parts(DocumentStreams& output, RunState& state) {
     }
     turn_.notify_all();
     // Pass 1 ended on an error before it came to this part.
-    if (part->none) throw LookupAbandoned{};
+    if (part->none) throw Cancelled{};
     state.report(part->console);
-    if (part->abandoned) throw LookupAbandoned{};
+    if (part->abandoned) throw Cancelled{};
     if (part->error) std::rethrow_exception(part->error);
     if (part->last) return;
   }

@@ -237,7 +237,9 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     streams.close_document_streams();
     log.finish();
   } catch (const Cancelled&) {
-    return;
+    // The part is scanned by the scan of a part before, or the scans end.
+    if (channel->dropped.stop_requested()) return;
+    error = std::current_exception();
   } catch (...) {
     error = std::current_exception();
   }

@@ -7,6 +7,7 @@
 #include <random>
 #include <shared_mutex>
 
+#include "common/cancelled.hpp"
 #include "common/fatal_error.hpp"
 #include "common/invariant.hpp"
 #include "common/messages.hpp"
@@ -229,7 +230,7 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
     if (node != nullptr) return node;
     const SymbolSharing::Phase phase = sharing_->phase.load(std::memory_order_relaxed);
     if (phase == SymbolSharing::Phase::Complete) return nullptr;
-    if (phase == SymbolSharing::Phase::Abandoned) throw LookupAbandoned{};
+    if (phase == SymbolSharing::Phase::Abandoned) throw Cancelled{};
     sharing_->defined.wait(hold);
   }
 }

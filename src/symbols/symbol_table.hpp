@@ -61,7 +61,7 @@ struct DefinitionSite {
 // are complete nobody does. A lookup on another thread waits
 // for a name that is not defined yet, until it is (a node, once defined, never
 // changes), or until the definer says that no more will come (then it is undefined)
-// or gives up (then the lookup throws LookupAbandoned).
+// or gives up (then the lookup throws Cancelled).
 //
 // Waking every waiting thread at every definition would cost more than it saves, so
 // they are woken after every kWakeEvery definitions, when the definer calls wake(),
@@ -81,8 +81,6 @@ struct SymbolSharing {
   std::atomic<Phase> phase = Phase::Defining;
   int since_wake = 0;  // definitions since the last wake, under the lock
 };
-
-struct LookupAbandoned {};
 
 class SymbolTable {
  public:

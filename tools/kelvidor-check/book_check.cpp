@@ -9,13 +9,17 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "book_file.hpp"
 #include "common/byte_sink.hpp"
 #include "common/console.hpp"
 #include "common/fatal_error.hpp"
 #include "common/run_state.hpp"
+#include "common/start_threads.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
@@ -31,6 +35,29 @@
 namespace kelvidor::check {
 
 namespace {
+
+// The next document, loaded on a thread of its own while the one before is checked,
+// or, without one (asked for none, or the system starts none), once it is wanted.
+class NextDocument {
+ public:
+  template <typename Load>
+  void load(Load load, bool ahead) {
+    thread_.clear();
+    task_ = std::packaged_task<LoadedDocument()>(std::move(load));
+    result_ = task_.get_future();
+    if (ahead) start_threads(thread_, 1, [this](std::size_t) { task_(); });
+  }
+  // Throws what the load threw.
+  LoadedDocument get() {
+    if (thread_.empty()) task_();
+    return result_.get();
+  }
+
+ private:
+  std::packaged_task<LoadedDocument()> task_;
+  std::future<LoadedDocument> result_;
+  std::vector<std::jthread> thread_;  // last: it goes first
+};
 
 // The listings of a check go nowhere: the checker writes no file.
 class NullSink final : public ByteSink {
@@ -380,17 +407,16 @@ CheckResult BookChecker::run() {
     for (const ListedDocument& document : documents) document_names_.push_back(document.name);
     // Each document is mapped while the one before it is scanned; a listener's texts
     // are in memory already, and a thread for each would cost more than it saves.
-    std::future<LoadedDocument> next;
-    const auto load = [this, &documents](std::size_t i) {
-      const auto policy = options_.listener != nullptr ? std::launch::deferred : std::launch::async;
-      return std::async(policy, [this, &documents, i] {
+    NextDocument next;
+    const auto load = [this, &documents, &next](std::size_t i) {
+      next.load([this, &documents, i] {
         return load_document(open_document(documents[i].name), options_.utf8);
-      });
+      }, options_.listener == nullptr);
     };
-    if (!documents.empty()) next = load(0);
+    if (!documents.empty()) load(0);
     for (std::size_t i = 0; i < documents.size(); ++i) {
       const LoadedDocument document = next.get();
-      if (i + 1 < documents.size()) next = load(i + 1);
+      if (i + 1 < documents.size()) load(i + 1);
       check_document(i, documents[i], document);
     }
     check_names();

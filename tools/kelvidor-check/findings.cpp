@@ -4,9 +4,11 @@
 #include <atomic>
 #include <thread>
 #include <tuple>
+#include <vector>
 
 #include "book_file.hpp"
 #include "line_index.hpp"
+#include "common/start_threads.hpp"
 #include "run/book_passes.hpp"
 
 namespace kelvidor::check {
@@ -95,9 +97,10 @@ void Findings::resolve(const std::vector<std::string>& documents,
     }
   };
   {
+    // This thread sweeps as well, and all of them if the system starts no other.
     const std::size_t helpers = std::min<std::size_t>(usable_cores(), pending.size());
     std::vector<std::jthread> threads;
-    for (std::size_t t = 1; t < helpers; ++t) threads.emplace_back(sweep);
+    start_threads(threads, helpers > 1 ? helpers - 1 : 0, [&sweep](std::size_t) { sweep(); });
     sweep();
   }
   const auto location = [&](const Site& site) {
