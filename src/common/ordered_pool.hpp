@@ -20,7 +20,7 @@ namespace kelvidor {
 // What a job leaves: its own fields, and `error`, set when it failed.
 template <typename Result>
 concept JobResult = std::default_initializable<Result> && std::movable<Result> &&
-                    requires(Result result) { result.error = std::exception_ptr(); };
+                    requires(Result result, std::exception_ptr error) { result.error = error; };
 
 // Jobs 0 .. count - 1 on up to `threads` threads of their own: the caller hands each
 // out once it is ready to be done, in any order, the threads do the oldest handed out,
@@ -33,7 +33,7 @@ concept JobResult = std::default_initializable<Result> && std::movable<Result> &
 template <JobResult Result>
 class OrderedPool {
  public:
-  using Job = std::function<Result(std::size_t, std::stop_token)>;
+  using Job = std::function<Result(std::size_t, const std::stop_token&)>;
 
   OrderedPool(std::size_t count, std::size_t threads, Job job,
               const ThreadStart& start = start_system_thread)

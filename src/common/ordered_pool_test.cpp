@@ -22,7 +22,7 @@ TEST(OrderedPool, TakesResultsInOrderWhateverOrderTheThreadsFinishIn) {
   for (const std::size_t threads : {1U, 3U, 8U}) {
     SCOPED_TRACE(threads);
     // The later a job, the sooner it ends.
-    OrderedPool<Value> pool(kJobs, threads, [](std::size_t k, std::stop_token) {
+    OrderedPool<Value> pool(kJobs, threads, [](std::size_t k, const std::stop_token&) {
       std::this_thread::sleep_for(std::chrono::milliseconds(kJobs - k));
       return Value{static_cast<int>(k) * 10, nullptr};
     });
@@ -37,12 +37,11 @@ TEST(OrderedPool, TheFirstFailureStopsTheRest) {
   for (const bool throws : {false, true}) {
     SCOPED_TRACE(throws ? "thrown" : "in the result");
     std::atomic<int> begun{0};
-    OrderedPool<Value> pool(kJobs, 3, [&](std::size_t k, std::stop_token) {
+    OrderedPool<Value> pool(kJobs, 3, [&](std::size_t k, const std::stop_token&) {
       ++begun;
       if (k != 2) return Value{static_cast<int>(k), nullptr};
-      const std::runtime_error failure("job 2 failed");
-      if (throws) throw failure;
-      return Value{2, std::make_exception_ptr(failure)};
+      if (throws) throw std::runtime_error("job 2 failed");
+      return Value{2, std::make_exception_ptr(std::runtime_error("job 2 failed"))};
     });
     pool.hand_out(0);
     pool.hand_out(1);
@@ -62,12 +61,12 @@ TEST(OrderedPool, TheFirstFailureStopsTheRest) {
 
 TEST(OrderedPool, WithoutThreadsTheCallerDoesEachJobAsItIsHandedOut) {
   std::atomic<int> begun{0};
-  const ThreadStart refused = [](std::function<void()>) -> std::jthread {
+  const ThreadStart refused = [](const std::function<void()>&) -> std::jthread {
     throw std::system_error(EAGAIN, std::generic_category());
   };
   OrderedPool<Value> pool(
       kJobs, 4,
-      [&](std::size_t k, std::stop_token) {
+      [&](std::size_t k, const std::stop_token&) {
         ++begun;
         return Value{static_cast<int>(k), nullptr};
       },

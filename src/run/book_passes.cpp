@@ -261,7 +261,7 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   RestartLog restart_log;
   RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   FileTable table(count);
-  auto write = [&](std::size_t k, std::stop_token) {
+  auto write = [&](std::size_t k, const std::stop_token&) {
     return write_copy(documents[k], k, table[k], book, block_size, mode, restarts, part_threads);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
