@@ -39,6 +39,12 @@ FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
   // listings; this is known before the copy made before is replaced.
   opened_ = input_.stamp();
   if (expected != nullptr && expected->stamp != opened_) throw_input_changed();
+  hashing_ = true;
+  hash_.reset();
+  hashed_to_ = 0;
+  expected_ = expected != nullptr ? expected->content : nullptr;
+  range_ = 0;
+  range_end_known_ = false;
   if (mode_ == Mode::ScanOnly || mode_ == Mode::CopyToSink) return opened_;
   // Copying until marked, the copy is created with its first block, or at the end: a
   // document that needs pass 2 before then leaves its old copy alone in pass 1.
@@ -69,8 +75,10 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   in_count_ = block_count_ = bytes.size();
   consumed_ = 0;
   limit_ = kNoLimit;
-  // The whole document is there already: no read follows.
+  // The whole document is there already: no read follows, and nothing is checked.
   input_at_end_ = true;
+  hashing_ = false;
+  expected_ = nullptr;
   end_of_input = false;
   discard_output_ = true;
   out_count_ = 0;
@@ -81,6 +89,54 @@ void DocumentStreams::skip_to(std::uint64_t offset) {
   in_pos_ = in_count_ = block_count_ = 0;
   consumed_ = offset;
   input_at_end_ = false;
+  hash_.reset();
+  hashed_to_ = offset;
+}
+
+std::uint64_t DocumentStreams::content_hash() {
+  hash_delivered(input_offset());
+  return hash_.value();
+}
+
+void DocumentStreams::begin_content_hash() {
+  hash_.reset();
+  hashed_to_ = input_offset();
+}
+
+void DocumentStreams::hash_delivered(std::uint64_t to) {
+  if (!hashing_) return;
+  while (hashed_to_ < to) {
+    std::uint64_t cut = to;
+    if (expected_ != nullptr) {
+      if (!range_end_known_) {
+        range_end_ = expected_->range_end(range_);
+        range_end_known_ = true;
+      }
+      // A range that ends before the bytes delivered is not the document read before.
+      if (range_end_ < hashed_to_) throw_input_changed();
+      cut = std::min(cut, range_end_);
+    }
+    hash_.add(std::span<const unsigned char>(in_ + (hashed_to_ - consumed_), cut - hashed_to_));
+    hashed_to_ = cut;
+    if (expected_ != nullptr && hashed_to_ == range_end_) {
+      if (hash_.value() != expected_->range_hash(range_)) throw_input_changed();
+      hash_.reset();
+      ++range_;
+      range_end_known_ = false;
+    }
+  }
+}
+
+void DocumentStreams::check_content_end() {
+  hash_delivered(input_offset());
+  if (expected_ == nullptr) return;
+  if (!range_end_known_) {
+    range_end_ = expected_->range_end(range_);
+    range_end_known_ = true;
+  }
+  if (range_end_ != ContentRanges::kToTheEnd || hash_.value() != expected_->range_hash(range_)) {
+    throw_input_changed();
+  }
 }
 
 void DocumentStreams::set_input_limit(std::uint64_t limit) {
@@ -92,6 +148,9 @@ void DocumentStreams::set_input_limit(std::uint64_t limit) {
 }
 
 unsigned char DocumentStreams::refill_and_read() {
+  // What the block delivered is hashed, and its expected ranges checked, before the
+  // block is filled again or the input ends at a limit.
+  hash_delivered(input_offset());
   // A read that delivered nothing met the end of the file: no further read.
   if (input_at_end_ || !input_.is_open() || at_input_limit()) {
     end_of_input = true;
@@ -112,6 +171,7 @@ unsigned char DocumentStreams::refill_and_read() {
   block_count_ = count;
   set_input_limit(limit_);
   if (count == 0) {
+    check_content_end();
     end_of_input = true;
     return 0;
   }

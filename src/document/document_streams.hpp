@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/byte_sink.hpp"
+#include "common/content_hash.hpp"
 #include "common/file.hpp"
 #include "common/write_behind.hpp"
 
@@ -24,9 +25,37 @@ struct DocumentFiles {
   OutputFiles* outputs = nullptr;
 };
 
-// What a document must still be when it is read again, as the read before found it.
+// The bytes a document must have, as a read before found them: ranges one after
+// another from where a stream begins to read it, each with the hash of its bytes
+// (ContentHash). What a range ends with and its hash may be known only once that read
+// has come so far: asking waits for it, and throws to stop the stream when that read
+// stops first.
+class ContentRanges {
+ public:
+  static constexpr std::uint64_t kToTheEnd = ~std::uint64_t{0};
+  virtual ~ContentRanges() = default;
+  // The offset range i ends at (0: the one from where the stream begins), or kToTheEnd
+  // for the one that ends with the document.
+  virtual std::uint64_t range_end(std::size_t i) = 0;
+  virtual std::uint64_t range_hash(std::size_t i) = 0;
+};
+
+// A document whose bytes have one hash from its start to its end.
+class WholeDocument final : public ContentRanges {
+ public:
+  explicit WholeDocument(std::uint64_t hash) : hash_(hash) {}
+  std::uint64_t range_end(std::size_t /*i*/) override { return kToTheEnd; }
+  std::uint64_t range_hash(std::size_t /*i*/) override { return hash_; }
+
+ private:
+  std::uint64_t hash_;
+};
+
+// What a document must still be when it is read again, as the read before found it:
+// the file, and its bytes unless `content` is null.
 struct ExpectedDocument {
   FileStamp stamp;
+  ContentRanges* content = nullptr;
 };
 
 // The input and output of one document, through two block buffers: one system read
@@ -67,7 +96,8 @@ class DocumentStreams final : public ByteSink {
   // creates its copy; throws FatalError. Gives the document as it was opened, which
   // must be `expected` when that is given, or the error "Input file ... changed"
   // comes before the copy is touched. From then on the document is read as it was
-  // opened, to the byte.
+  // opened, to the byte, and with an expected content each range is checked once it
+  // has been delivered: bytes of another hash are the same error.
   FileStamp open_document_streams(const DocumentFiles& files,
                                   const ExpectedDocument* expected = nullptr);
 
@@ -86,8 +116,12 @@ class DocumentStreams final : public ByteSink {
   std::uint64_t input_offset() const { return consumed_ + in_pos_; }
 
   // Reading from `offset` on, for a scan of part of the document: the bytes before it
-  // are not read.
+  // are not read, and the content hash and its first range begin there.
   void skip_to(std::uint64_t offset);
+  // The hash of the bytes delivered since the document was opened, skipped to, or the
+  // hash began again; and a new one from the next byte on.
+  std::uint64_t content_hash();
+  void begin_content_hash();
   // Delivers no byte at `limit` or beyond: the input ends there, with
   // at_input_limit() true, until the limit is lifted.
   void set_input_limit(std::uint64_t limit);
@@ -154,6 +188,11 @@ class DocumentStreams final : public ByteSink {
   void create_output();
   void write_full_block();
   [[noreturn]] void throw_input_changed() const;
+  // Adds the bytes delivered up to `to`, in the block in hand, to the content hash,
+  // checking each expected range they complete.
+  void hash_delivered(std::uint64_t to);
+  // The input has ended: the expected content must end here too.
+  void check_content_end();
 
   Mode mode_;
   DocumentFiles files_;
@@ -180,6 +219,15 @@ class DocumentStreams final : public ByteSink {
   // Copying behind: the thread that writes the full blocks.
   std::unique_ptr<WriteBehind> writer_;
   BlockSink* sink_ = nullptr;
+  // The bytes delivered from the start of the hash up to hashed_to_, hashed a block at
+  // a time; checked range by range against `expected_` when there is one.
+  ContentHash hash_;
+  std::uint64_t hashed_to_ = 0;
+  bool hashing_ = false;
+  ContentRanges* expected_ = nullptr;
+  std::size_t range_ = 0;
+  std::uint64_t range_end_ = 0;
+  bool range_end_known_ = false;
 };
 
 }  // namespace kelvidor

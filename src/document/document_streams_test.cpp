@@ -11,8 +11,10 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "common/content_hash.hpp"
 #include "common/fatal_error.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -287,6 +289,144 @@ TEST_F(DocumentStreamsTest, ASecondReadRefusesADocumentThatChanged) {
               "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
     EXPECT_EQ(read("OUT.APN"), "pass 1 copy");
   }
+}
+
+// Reads the open document to its end, or to its limit, putting every byte.
+std::size_t copy_through(DocumentStreams& streams) {
+  std::size_t count = 0;
+  for (;;) {
+    const unsigned char byte = streams.read_document_byte();
+    if (streams.end_of_input) return count;
+    streams.put_document_byte(byte);
+    ++count;
+  }
+}
+
+std::uint64_t hash_of(const std::string& bytes) {
+  return ContentHash::of(
+      std::span(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+}
+
+// Takes the blocks of a stream copying to a sink, and forgets them.
+struct DiscardBlocks final : DocumentStreams::BlockSink {
+  void take_block(std::unique_ptr<unsigned char[]>& /*block*/, std::size_t /*count*/) override {}
+};
+
+// A document rewritten with other bytes of the same size, whose stamp the second read
+// is given as it finds it (as a change within the clock's granularity leaves it), is
+// caught by its hash in every mode; with the hash of the new bytes it is read whole.
+TEST_F(DocumentStreamsTest, ASecondReadRefusesOtherBytesUnderTheSameStamp) {
+  const std::string first = all_bytes(10000);
+  std::string second = first;
+  second[7777] = static_cast<char>(second[7777] ^ 1);
+  const DocumentStreams::Mode modes[] = {
+      DocumentStreams::Mode::Copy, DocumentStreams::Mode::CopyBehind,
+      DocumentStreams::Mode::CopyUntilMarked, DocumentStreams::Mode::ScanOnly,
+      DocumentStreams::Mode::CopyToSink};
+  for (const DocumentStreams::Mode mode : modes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    name("IN.DOC", "OUT.APN");
+    write("IN.DOC", first);
+    DiscardBlocks sink;
+    DocumentStreams streams(4096, mode);
+    if (mode == DocumentStreams::Mode::CopyToSink) streams.set_block_sink(&sink);
+    // The first read records the hash of what it delivered.
+    streams.open_document_streams(files_);
+    EXPECT_EQ(copy_through(streams), first.size());
+    streams.close_document_streams();
+    const std::uint64_t first_hash = streams.content_hash();
+    EXPECT_EQ(first_hash, hash_of(first));
+
+    write("IN.DOC", second);
+    const FileStamp forged = streams.open_document_streams(files_);
+    streams.close_document_streams();
+    WholeDocument as_before(first_hash);
+    const ExpectedDocument expected{forged, &as_before};
+    streams.open_document_streams(files_, &expected);
+    EXPECT_EQ(fatal_message([&] { copy_through(streams); }),
+              "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
+
+    WholeDocument as_now(hash_of(second));
+    const ExpectedDocument now{forged, &as_now};
+    streams.open_document_streams(files_, &now);
+    EXPECT_EQ(copy_through(streams), second.size());
+    streams.close_document_streams();
+  }
+}
+
+// Ranges given one after another, each with its end and hash.
+class ListedRanges final : public ContentRanges {
+ public:
+  explicit ListedRanges(std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges)
+      : ranges_(std::move(ranges)) {}
+  std::uint64_t range_end(std::size_t i) override { return ranges_.at(i).first; }
+  std::uint64_t range_hash(std::size_t i) override { return ranges_.at(i).second; }
+
+ private:
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges_;
+};
+
+// Each range is checked once its last byte is delivered, whatever the blocks: a wrong
+// one ends the read there, before the bytes after it; a part read from an offset up to
+// a limit checks its own range at the limit. The hash of a range begun afresh is that
+// of its bytes alone.
+TEST_F(DocumentStreamsTest, ChecksEachExpectedRangeAtItsEnd) {
+  const std::string bytes = all_bytes(10000);
+  write("IN.DOC", bytes);
+  name("IN.DOC", "OUT.APN");
+  const auto hash = [&](std::size_t from, std::size_t to) {
+    return hash_of(bytes.substr(from, to - from));
+  };
+  constexpr std::uint64_t kEnd = ContentRanges::kToTheEnd;
+  struct Case {
+    std::uint64_t skip_to;
+    std::uint64_t limit;  // 0: none
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> ranges;
+    bool refused;
+    std::uint64_t wrong_range_end;  // a refusal delivers no block beyond it; 0: any
+  };
+  const std::vector<Case> cases = {
+      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 7000)}, {kEnd, hash(7000, 10000)}}, false, 0},
+      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 6999)}, {kEnd, hash(7000, 10000)}}, true, 7000},
+      {0, 0, {{3000, hash(0, 3000)}, {kEnd, hash(3000, 9999)}}, true, 0},
+      // The document ends before its last range does.
+      {0, 0, {{3000, hash(0, 3000)}, {12000, hash(3000, 10000)}}, true, 0},
+      {3000, 7000, {{7000, hash(3000, 7000)}}, false, 0},
+      {3000, 7000, {{7000, hash(3000, 7001)}}, true, 7000},
+  };
+  for (const std::size_t block : {64U, 1000U, 4096U, 16384U}) {
+    for (std::size_t c = 0; c < cases.size(); ++c) {
+      SCOPED_TRACE(testing::Message() << "block " << block << ", case " << c);
+      const Case& test = cases[c];
+      ListedRanges ranges(test.ranges);
+      DocumentStreams streams(block, DocumentStreams::Mode::ScanOnly);
+      const ExpectedDocument expected{streams.open_document_streams(files_), &ranges};
+      streams.close_document_streams();
+      streams.open_document_streams(files_, &expected);
+      if (test.skip_to != 0) streams.skip_to(test.skip_to);
+      if (test.limit != 0) streams.set_input_limit(test.limit);
+      const std::string message = fatal_message([&] { copy_through(streams); });
+      if (test.refused) {
+        EXPECT_EQ(message, "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
+        if (test.wrong_range_end != 0) {
+          EXPECT_LE(streams.input_offset(), test.wrong_range_end + block);
+        }
+      } else {
+        EXPECT_EQ(message, "(no error)");
+        EXPECT_EQ(streams.input_offset(), test.limit != 0 ? test.limit : bytes.size());
+      }
+    }
+  }
+  // A hash begun afresh covers the bytes from there on, to where the read stands.
+  DocumentStreams streams(1000, DocumentStreams::Mode::ScanOnly);
+  streams.open_document_streams(files_);
+  streams.skip_to(2500);
+  for (int i = 0; i < 500; ++i) streams.read_document_byte();
+  EXPECT_EQ(streams.content_hash(), hash(2500, 3000));
+  streams.begin_content_hash();
+  streams.set_input_limit(8000);
+  copy_through(streams);
+  EXPECT_EQ(streams.content_hash(), hash(3000, 8000));
 }
 
 TEST_F(DocumentStreamsTest, WriteErrors) {

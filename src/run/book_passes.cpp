@@ -149,22 +149,25 @@ struct Written {
 // written with the same bytes, and its messages pass 1 has shown already).
 Written write_copy(const DocumentLine& document, std::size_t index, const FileRecord& record,
                    const BookResources& book, std::size_t block_size, DocumentStreams::Mode mode,
-                   RestartLog* restarts, std::size_t part_threads) {
+                   RestartLog& restarts, std::size_t part_threads) {
   Console console = Console::capturing();
   RunState state = copy_state(console, document, record.start);
   Written result;
   try {
     DocumentStreams streams(block_size, mode);
     MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.scan);
-    const ExpectedDocument expected{record.input_stamp};
+    // The bytes pass 1 read, range by range as it comes to them, or their copy would not
+    // match the listings.
+    LoggedRanges content(restarts, index, 0);
+    const ExpectedDocument expected{record.input_stamp, &content};
     streams.open_document_streams({document.input_name, document.output_name, book.outputs},
                                   &expected);
     // With threads to spare, the parts after the first place where pass 1 began
     // afresh are made on threads of their own, and this one writes them in turn.
     std::optional<Restart> first;
-    if (restarts != nullptr) first = restarts->wait(index, 1);
+    if (part_threads > 0) first = restarts.wait(index, 1);
     std::optional<PartCopies> parts;
-    if (first) parts.emplace(document, index, record.input_stamp, book, *restarts, part_threads);
+    if (first) parts.emplace(document, index, record.input_stamp, book, restarts, part_threads);
     if (parts && parts->started()) {
       scan_part(scanner, streams, state, first);
       parts->write_parts(streams, state);
@@ -177,7 +180,7 @@ Written write_copy(const DocumentLine& document, std::size_t index, const FileRe
   } catch (...) {
     result.error = std::current_exception();
   }
-  if (restarts != nullptr) restarts->forget(index);
+  restarts.forget(index);
   result.console = console.captured();
   return result;
 }
@@ -190,14 +193,18 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
   run_passes(state, table, documents, [&](std::size_t k) {
     FileRecord& record = table[k];
     // Pass 2 reads what pass 1 read, or its copy would not match the listings.
-    const ExpectedDocument expected{record.input_stamp};
+    WholeDocument content(record.content_hash);
+    const ExpectedDocument expected{record.input_stamp, &content};
     const FileStamp stamp = streams.open_document_streams(
         {documents[k].input_name, documents[k].output_name, book.outputs},
         state.pass_number == 1 ? nullptr : &expected);
-    if (state.pass_number == 1) record.input_stamp = stamp;
     MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
         .scan_open_document();
     streams.close_document_streams();
+    if (state.pass_number == 1) {
+      record.input_stamp = stamp;
+      record.content_hash = streams.content_hash();
+    }
   });
 }
 
@@ -259,10 +266,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   const std::size_t scan_threads =
       threads > 1 && average_document_size(documents) >= part_size ? plan.scan_threads : 0;
   RestartLog restart_log;
-  RestartLog* const restarts = part_threads > 0 ? &restart_log : nullptr;
   FileTable table(count);
   auto write = [&](std::size_t k, const std::stop_token&) {
-    return write_copy(documents[k], k, table[k], book, block_size, mode, restarts, part_threads);
+    return write_copy(documents[k], k, table[k], book, block_size, mode, restart_log, part_threads);
   };
   // Pass 2's progress line and what the copy printed, for a marked document, then the
   // error that ended the copy.
@@ -277,7 +283,8 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
   std::size_t pass_1_at = 0;
   // Pass 1, scanning only: each record keeps the numbering its document starts with
   // and the file as it was read. `opened` hears of each document once it is open,
-  // `scanned` once it is read to its end.
+  // `scanned` once it is read to its end. The restart log hears of each document's
+  // restarts and of the hashes of its bytes.
   auto scan_pass = [&](const std::function<void(std::size_t)>& opened,
                        const std::function<void(std::size_t)>& scanned) {
     // The documents are read and scanned ahead on threads of their own; pass 1 does
@@ -287,8 +294,9 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       run_pass(state, table, 1, documents, [&](std::size_t k) {
         pass_1_at = k;
         table[k].input_stamp = ahead.wait_open(k);
+        restart_log.opened(k, ahead.in_parts(k));
         opened(k);
-        ahead.replay(k, state, restarts);
+        restart_log.finish(k, ahead.replay(k, state, restart_log));
         scanned(k);
       });
       state.pass_number = 2;
@@ -299,9 +307,11 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
       pass_1_at = k;
       MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.scan);
       table[k].input_stamp = scan.open_document_streams({documents[k].input_name, {}, nullptr});
+      restart_log.opened(k, false);
       opened(k);
       scanner.scan_open_document();
       scan.close_document_streams();
+      restart_log.finish(k, scan.content_hash());
       scanned(k);
     });
     state.pass_number = 2;
@@ -368,7 +378,6 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
           }
         },
         [&](std::size_t k) {
-          restart_log.finish(k);
           if (!state.needs_pass_2) hand_out(k);
         });
     scanned = true;

@@ -18,8 +18,11 @@ struct FileRecord {
   FileStatus status = FileStatus::NotRead;
   // Where the numbering stood when the document began in pass 1.
   Numbering start;
-  // The document as pass 1 found it; a copy refuses a document that has changed.
+  // The document as pass 1 found it, and the ContentHash of its bytes when pass 1 read
+  // it on the thread of pass 2 (the copies made on threads of their own take the
+  // hashes from the RestartLog); a copy refuses a document that has changed.
   FileStamp input_stamp{};
+  std::uint64_t content_hash = 0;
 };
 
 // One record for each document of the control file, made once for the run's documents

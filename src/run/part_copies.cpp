@@ -26,21 +26,32 @@ constexpr std::size_t kBlocksAhead = 4;
 
 }  // namespace
 
+void RestartLog::opened(std::size_t document, bool in_parts) {
+  {
+    const std::lock_guard lock(mutex_);
+    documents_[document].in_parts = in_parts;
+  }
+  found_.notify_all();
+}
+
 void RestartLog::add(std::size_t document, const Restart& restart) {
   {
     const std::lock_guard lock(mutex_);
-    std::vector<Restart>& found = restarts_[document];
+    std::vector<Restart>& found = documents_[document].restarts;
     // I4: a document's parts follow one another, each from one restart to the next.
-    KELVIDOR_ASSERT(I4, document >= finished_ && !abandoned_ &&
+    KELVIDOR_ASSERT(I4, document >= finished_ && !abandoned_ && documents_[document].in_parts &&
                             (found.empty() || found.back().offset < restart.offset));
     found.push_back(restart);
   }
   found_.notify_all();
 }
 
-void RestartLog::finish(std::size_t document) {
+void RestartLog::finish(std::size_t document, std::uint64_t last_hash) {
   {
     const std::lock_guard lock(mutex_);
+    Document& entry = documents_[document];
+    entry.finished = true;
+    entry.last_hash = last_hash;
     finished_ = document + 1;
   }
   found_.notify_all();
@@ -54,19 +65,53 @@ void RestartLog::abandon() {
   found_.notify_all();
 }
 
+bool RestartLog::abandoned() {
+  const std::lock_guard lock(mutex_);
+  return abandoned_;
+}
+
 std::optional<Restart> RestartLog::wait(std::size_t document, std::size_t i) {
   std::unique_lock lock(mutex_);
   for (;;) {
-    const auto found = restarts_.find(document);
-    if (found != restarts_.end() && found->second.size() >= i) return found->second[i - 1];
-    if (abandoned_ || finished_ > document) return std::nullopt;
+    const auto found = documents_.find(document);
+    if (found != documents_.end()) {
+      const Document& entry = found->second;
+      if (entry.restarts.size() >= i) return entry.restarts[i - 1];
+      if (!entry.in_parts || entry.finished) return std::nullopt;
+    }
+    if (abandoned_) return std::nullopt;
+    found_.wait(lock);
+  }
+}
+
+std::optional<std::uint64_t> RestartLog::wait_last_hash(std::size_t document) {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    const auto found = documents_.find(document);
+    if (found != documents_.end() && found->second.finished) return found->second.last_hash;
+    if (abandoned_) return std::nullopt;
     found_.wait(lock);
   }
 }
 
 void RestartLog::forget(std::size_t document) {
   const std::lock_guard lock(mutex_);
-  restarts_.erase(document);
+  documents_.erase(document);
+}
+
+std::uint64_t LoggedRanges::range_end(std::size_t i) {
+  if (const std::optional<Restart> end = log_.wait(document_, first_ + i + 1)) return end->offset;
+  // Pass 1 ended on an error before it came so far: the copy stops, unfinished.
+  if (log_.abandoned()) throw Cancelled{};
+  return kToTheEnd;
+}
+
+std::uint64_t LoggedRanges::range_hash(std::size_t i) {
+  if (const std::optional<Restart> end = log_.wait(document_, first_ + i + 1)) {
+    return end->hash_before;
+  }
+  if (const std::optional<std::uint64_t> last = log_.wait_last_hash(document_)) return *last;
+  throw Cancelled{};
 }
 
 RunState copy_state(Console& console, const DocumentLine& document, const Numbering& numbering) {
@@ -191,7 +236,8 @@ void PartCopies::scan(std::size_t j, Part& part) {
     Blocks blocks(part.blocks);
     DocumentStreams streams(kPartReadBlockSize, DocumentStreams::Mode::CopyToSink, kPartBlockSize);
     streams.set_block_sink(&blocks);
-    const ExpectedDocument expected{stamp_};
+    LoggedRanges content(restarts_, index_, j);
+    const ExpectedDocument expected{stamp_, &content};
     streams.open_document_streams({document_.input_name, {}, nullptr}, &expected);
     streams.skip_to(start->offset);
     MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.scan);

@@ -25,36 +25,67 @@ namespace kelvidor {
 // A place where pass 1's scan of a document began afresh: at `offset`, the start of
 // a line in plain text with nothing captured, as a scan at the start of a document
 // stands, with the numbering as it stood there. A copy can be made from there on by a
-// scan of its own.
+// scan of its own. `hash_before` is the ContentHash of the bytes from the restart
+// before it (or the document's start) up to it, as pass 1 read them.
 struct Restart {
   std::uint64_t offset = 0;
   Numbering numbering;
+  std::uint64_t hash_before = 0;
 };
 
-// The restarts pass 1 finds, handed from its thread to the threads of the copies as it
-// goes. Pass 1 takes the documents in order, so a document is done with once pass 1
-// has come to the next one.
+// The restarts pass 1 finds, and the hash of the bytes between them, handed from its
+// thread to the threads of the copies as it goes. Pass 1 takes the documents in
+// order, so a document is done with once pass 1 has come to the next one.
 class RestartLog {
  public:
-  // Pass 1's side.
+  // Pass 1's side. The document is open; unless it is read in parts, it has no
+  // restarts.
+  void opened(std::size_t document, bool in_parts);
   void add(std::size_t document, const Restart& restart);
-  // Pass 1 has read the document to its end: it has no restarts beyond those added.
-  void finish(std::size_t document);
+  // Pass 1 has read the document to its end: it has no restarts beyond those added,
+  // and the bytes after the last one (or all of them) have the hash `last_hash`.
+  void finish(std::size_t document, std::uint64_t last_hash);
   // Pass 1 ended on an error: no more restarts come.
   void abandon();
+  bool abandoned();
 
   // Restart i (1 for the first after the document's start), once pass 1 has found it;
   // nothing when it has none beyond i - 1.
   std::optional<Restart> wait(std::size_t document, std::size_t i);
-  // A copy is done with the document's restarts.
+  // The hash of the bytes after the document's last restart, once pass 1 has read
+  // them; nothing when pass 1 ended before.
+  std::optional<std::uint64_t> wait_last_hash(std::size_t document);
+  // A copy is done with the document.
   void forget(std::size_t document);
 
  private:
+  struct Document {
+    std::vector<Restart> restarts;
+    bool in_parts = true;
+    bool finished = false;
+    std::uint64_t last_hash = 0;
+  };
   std::mutex mutex_;
   std::condition_variable found_;
-  std::map<std::size_t, std::vector<Restart>> restarts_;  // only of documents that have some
+  std::map<std::size_t, Document> documents_;  // opened and not forgotten
   std::size_t finished_ = 0;  // the documents before this one are done with
   bool abandoned_ = false;
+};
+
+// The bytes a copy of a document checks, from restart `first` on (0: its start): from
+// each restart to the next, with the hash pass 1 found for them, as pass 1 comes to
+// them.
+class LoggedRanges final : public ContentRanges {
+ public:
+  LoggedRanges(RestartLog& log, std::size_t document, std::size_t first)
+      : log_(log), document_(document), first_(first) {}
+  std::uint64_t range_end(std::size_t i) override;
+  std::uint64_t range_hash(std::size_t i) override;
+
+ private:
+  RestartLog& log_;
+  std::size_t document_;
+  std::size_t first_;
 };
 
 class MarkerScanner;

@@ -53,6 +53,8 @@ struct ScanAhead::Channel {
   std::size_t next_part = kDocumentEnd;
   std::uint64_t handed_on_at = 0;
   bool handed_on_at_fresh_line = false;
+  // The hash of the bytes this scan applied, from its start to where it ended.
+  std::uint64_t hash = 0;
 };
 
 // What a thread scans with, taken once for all its parts.
@@ -181,6 +183,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   std::size_t next_part = kDocumentEnd;
   std::uint64_t handed_on_at = 0;
   bool handed_on_at_fresh_line = false;
+  std::uint64_t hash = 0;
   try {
     const FileStamp stamp = streams.open_document_streams({state.input_file_name, {}, nullptr});
     open = true;
@@ -198,6 +201,8 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
       }
       if (!part.last && streams.input_offset() > parts_[p + 1].start) found = false;
     }
+    // The bytes this scan applies begin here: their hash is what the copies check.
+    streams.begin_content_hash();
     {
       const std::lock_guard lock(mutex_);
       channel->stamp = stamp;
@@ -233,6 +238,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
         scanner.finish_document(scan_state);
         take_the_rest(q, *channel);
       }
+      hash = streams.content_hash();
     }
     streams.close_document_streams();
     log.finish();
@@ -262,6 +268,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
     channel->next_part = next_part;
     channel->handed_on_at = handed_on_at;
     channel->handed_on_at_fresh_line = handed_on_at_fresh_line;
+    channel->hash = hash;
   }
   channel->blocks.finish(error);
 }
@@ -329,6 +336,11 @@ void ScanAhead::set_replaying(std::size_t p, std::unique_lock<std::mutex>& lock)
   lock.lock();
 }
 
+bool ScanAhead::in_parts(std::size_t k) const {
+  const std::size_t end = k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
+  return end - first_part_[k] > 1;
+}
+
 FileStamp ScanAhead::wait_open(std::size_t k) {
   // I1: pass 1's thread takes the documents in the order of the book.
   KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
@@ -345,7 +357,7 @@ FileStamp ScanAhead::wait_open(std::size_t k) {
   return channel.stamp;
 }
 
-void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
+std::uint64_t ScanAhead::replay(std::size_t k, RunState& state, RestartLog& restarts) {
   // I1: only pass 1's thread does what the scans recorded, document after document.
   KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
   next_document_ = k + 1;
@@ -370,10 +382,12 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
     }
     std::size_t next = kDocumentEnd;
     std::uint64_t next_start = 0;
+    std::uint64_t hash = 0;
     {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
       next = channel->next_part;
+      hash = channel->hash;
       if (next != kDocumentEnd) {
         next_start = channels_[next]->start_offset;
         // I2: the scan before hands on only at a fresh line, where the next one began.
@@ -384,8 +398,8 @@ void ScanAhead::replay(std::size_t k, RunState& state, RestartLog* restarts) {
           k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();
       for (std::size_t j = p; j < std::min(next, document_end); ++j) channels_[j].reset();
     }
-    if (next == kDocumentEnd) return;
-    if (restarts != nullptr) restarts->add(k, {next_start, state.numbering});
+    if (next == kDocumentEnd) return hash;
+    restarts.add(k, {next_start, state.numbering, hash});
     p = next;
   }
 }

@@ -52,11 +52,14 @@ class ScanAhead {
   // Waits until document k is open, and gives the file as it was opened; throws the
   // error that kept it from opening.
   FileStamp wait_open(std::size_t k);
+  // Whether document k is scanned in parts, as its size was when this was made.
+  bool in_parts(std::size_t k) const;
   // Does what document k's scan recorded, as pass 1's scan of the current document in
   // `state`, block by block as they come; then throws the error that ended the scan,
   // if one did. For k = 0, 1, ... in order, each after wait_open. Each place where
-  // the scan began afresh goes to `restarts`, unless that is null.
-  void replay(std::size_t k, RunState& state, RestartLog* restarts);
+  // the scan began afresh goes to `restarts`, with the hash of the bytes before it
+  // from the one before; gives the hash of the bytes after the last.
+  std::uint64_t replay(std::size_t k, RunState& state, RestartLog& restarts);
 
  private:
   // What passes between the scan of one part and pass 1.

@@ -19,6 +19,10 @@ differ from what this run writes. At 1/J, at 16/J, and at 3/J and 16/J with part
 - (at 1/J, where the document's second open is its copy's) a document grown, written
   in place, or replaced by a file of the same size and modification time while the
   run reads it again: refused as changed, every output as it was;
+- (in a book whose last document is small, so that its one open holds up the copy of
+  CH1.DOC until pass 1 has read all of CH1.DOC) CH1.DOC written in place, keeping its
+  size and modification time, after pass 1 and before its copy: refused as changed,
+  every output as it was;
 - a second run of the book started while the first is paused: it waits, says so once,
   and both leave one run's complete outputs;
 - a run of a book whose outputs are as it writes them: every output keeps its inode
@@ -33,7 +37,7 @@ import subprocess
 import sys
 import time
 
-from book_folder import fault_test, thread_environment
+from book_folder import fault_test, make_book, thread_environment
 
 TEMPORARY = re.compile(r"^\..+\.kelvidor-[A-Za-z0-9]{6}$")
 INPUTS = ["BOOK.CTL", "VRX.CFG", "CH1.DOC", "CH2.DOC", "CH3.DOC"]
@@ -47,13 +51,13 @@ def named(threads):
     return "%d/J%s" % (count, ", parts of %d bytes" % part_size if part_size else "")
 
 
-def book_files():
+def book_files(small_last=False):
     text = b"A line of plain text in a chapter of some length.\r\n" * 20000
     return {
         "BOOK.CTL": b"CH1.DOC\nCH2.DOC\nCH3.DOC\n",
         "CH1.DOC": b"..#1 First\r\nSee ..?later.\r\n" + text + b"..F A figure\r\n",
         "CH2.DOC": b"..#1 Second\r\n" + text + b"..#2Mid Middle\r\n",
-        "CH3.DOC": b"..#1Later Third\r\n" + text + b"..T A table\r\n",
+        "CH3.DOC": b"..#1Later Third\r\n" + (b"" if small_last else text) + b"..T A table\r\n",
     }
 
 
@@ -100,10 +104,9 @@ class Run:
         return self.process.returncode, out, err
 
 
-def check_races(programs, scratch, book, failures):
-    kelvidor, shim = programs.kelvidor, programs.shim
-    # What an earlier run left: the outputs, each with one byte more.
-    primer = os.path.join(scratch, "primer")
+def primed(kelvidor, book, primer):
+    """Gives what a run of BOOK writes, made in PRIMER, and leaves in BOOK the outputs
+    of an earlier run: these, each with one byte more."""
     shutil.copytree(book, primer)
     subprocess.run([kelvidor, "BOOK.CTL", "BOOK.SYM/O"], cwd=primer,
                    stdout=subprocess.DEVNULL, check=True)
@@ -112,6 +115,13 @@ def check_races(programs, scratch, book, failures):
         if name not in INPUTS:
             with open(os.path.join(book, name), "wb") as f:
                 f.write(data + b"~")
+    return expected
+
+
+def check_races(programs, scratch, book, failures):
+    kelvidor, shim = programs.kelvidor, programs.shim
+    primer = os.path.join(scratch, "primer")
+    expected = primed(kelvidor, book, primer)
     before = snapshot(book)
     cases = 0
 
@@ -133,10 +143,10 @@ def check_races(programs, scratch, book, failures):
         if problems:
             failures.append("%s: %s" % (label, "; ".join(problems)))
 
-    def fresh(label):
+    def fresh(label, source=book):
         work = os.path.join(scratch, label)
         shutil.rmtree(work, ignore_errors=True)
-        shutil.copytree(book, work, symlinks=True)
+        shutil.copytree(source, work, symlinks=True)
         return work
 
     for threads in THREADS:
@@ -246,6 +256,29 @@ def check_races(programs, scratch, book, failures):
         changed = snapshot(work)["CH1.DOC"]
         run.go_on()
         check(label, work, dict(before, **{"CH1.DOC": changed}), 1, run.finish(),
+              b"\nInput file CH1.DOC changed between the two passes\n")
+        cases += 1
+
+    # Between pass 1 and the copy: CH1.DOC refers forward, so its copy begins once
+    # pass 1 has opened the last document, and the one open of the small CH3.DOC holds
+    # that up (on one thread, pass 2 comes after it anyway). CH1.DOC is then written in
+    # place within its text, as another program might, and its times set back.
+    small = os.path.join(scratch, "small-last")
+    os.mkdir(small)
+    make_book(small, programs.kelvidor_cfg, programs.settings, book_files(small_last=True))
+    primed(kelvidor, small, small + "-primer")
+    small_before = snapshot(small)
+    for threads in THREADS:
+        label = "a document written in place after pass 1, %s" % named(threads)
+        work = fresh("between", small)
+        run = Run(kelvidor, shim, work, threads, "open CH3.DOC 1")
+        if not run.wait_for_pause():
+            failures.append("%s: never paused" % label)
+            continue
+        overwrite(os.path.join(work, "CH1.DOC"))
+        changed = snapshot(work)["CH1.DOC"]
+        run.go_on()
+        check(label, work, dict(small_before, **{"CH1.DOC": changed}), 1, run.finish(),
               b"\nInput file CH1.DOC changed between the two passes\n")
         cases += 1
     print("%d cases" % cases)
