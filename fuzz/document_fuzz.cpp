@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const unsigned char c = rule == ScanRule::Utf8 ? b : decision_character(b);
     return c == config->lead_in_1;
   });
-  if (!has_lead_in && fuzz::read_scratch_file(state.output_file_name) != text) std::abort();
+  if (!has_lead_in && fuzz::read_scratch_file(files.output_name) != text) std::abort();
 
   // The same bytes as a book of two documents, cut where the first byte says: written
   // once on two threads, it must come out as the sequential passes write it, every
