@@ -1,6 +1,11 @@
 #include "common/content_hash.hpp"
 
 #include <xxhash.h>
+// On x86 the library also picks, at run time, the widest vector code the processor
+// has (the same hash, two to three times as fast as its baseline code).
+#if defined(__x86_64__) || defined(__i386__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include <new>
 
