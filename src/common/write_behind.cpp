@@ -3,13 +3,11 @@
 #include <span>
 #include <utility>
 
-#include "common/start_threads.hpp"
-
 namespace kelvidor {
 
-WriteBehind::WriteBehind(std::size_t block_size)
+WriteBehind::WriteBehind(std::size_t block_size, const ThreadStart& start)
     : block_(std::make_unique_for_overwrite<unsigned char[]>(block_size)) {
-  start_threads(thread_, 1, [this](std::size_t) { run(); });
+  start_threads(thread_, 1, [this](std::size_t) { run(); }, start);
 }
 
 WriteBehind::~WriteBehind() {

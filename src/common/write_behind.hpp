@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/file.hpp"
+#include "common/start_threads.hpp"
 
 namespace kelvidor {
 
@@ -20,7 +21,7 @@ class WriteBehind {
  public:
   // Starts the thread, with an empty block of `block_size` to give back for the first
   // one handed over.
-  explicit WriteBehind(std::size_t block_size);
+  explicit WriteBehind(std::size_t block_size, const ThreadStart& start = start_system_thread);
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
   // Writes the block in hand first, as it would have been without the thread; its

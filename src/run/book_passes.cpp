@@ -22,7 +22,6 @@
 #include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "common/ordered_pool.hpp"
-#include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "run/part_copies.hpp"

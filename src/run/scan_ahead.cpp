@@ -1,7 +1,6 @@
 #include "run/scan_ahead.hpp"
 
 #include <algorithm>
-#include <deque>
 #include <filesystem>
 #include <span>
 #include <utility>
