@@ -18,6 +18,7 @@
 #include "document/byte_search.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 #include "listings/toc.hpp"
 #include "support/config_builder.hpp"
 #include "symbols/symbol_table.hpp"
@@ -119,8 +120,9 @@ void process(benchmark::State& bench, const char* input_name, bool markers) {
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
     DocumentStreams streams;
+    ScanEffects effects(state, config, symbols, listings, &streams);
     bench.ResumeTiming();
-    MarkerScanner scanner(state, config, streams, symbols, listings, scan_options(bench));
+    MarkerScanner scanner(state.numbering, config, streams, effects, scan_options(bench));
     streams.open_document_streams(files);
     scanner.scan_open_document();
     streams.close_document_streams();
@@ -169,7 +171,8 @@ void scan_in_memory(benchmark::State& bench, const char* input_name, bool marker
     SymbolTable symbols(100000);
     Listings listings(toc, figures, tables);
     DocumentStreams streams;
-    MarkerScanner scanner(state, config, streams, symbols, listings, scan_options(bench));
+    ScanEffects effects(state, config, symbols, listings, &streams);
+    MarkerScanner scanner(state.numbering, config, streams, effects, scan_options(bench));
     bench.ResumeTiming();
     streams.open_memory_input(bytes);
     scanner.scan_open_document();

@@ -27,6 +27,7 @@
 #include "config/config_fields.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 #include "document/scan_observer.hpp"
 #include "fuzz_support.hpp"
 #include "listings/toc.hpp"
@@ -189,7 +190,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     for (state.pass_number = 1; state.pass_number < 3; ++state.pass_number) {
       if (state.pass_number == 2 && !state.needs_pass_2) break;
-      MarkerScanner scanner(state, *config, streams, symbols, listings, scan);
+      ScanEffects effects(state, *config, symbols, listings, &streams);
+      MarkerScanner scanner(state.numbering, *config, streams, effects, scan);
       streams.open_document_streams(files);
       scanner.scan_open_document();
       streams.close_document_streams();
@@ -207,7 +209,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Listings listings_again(toc_again, figures_again, tables_again, columns);
   DocumentStreams memory;
   OrderObserver observer(document.size());
-  MarkerScanner scanner(observed, *config, memory, observed_symbols, listings_again, scan);
+  ScanEffects observed_effects(observed, *config, observed_symbols, listings_again, &memory);
+  MarkerScanner scanner(observed.numbering, *config, memory, observed_effects, scan);
   scanner.set_observer(&observer);
   memory.open_memory_input(document);
   scanner.scan_open_document();

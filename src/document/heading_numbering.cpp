@@ -19,10 +19,10 @@ void count_heading(Numbering& numbering, int level, const ConfigBlock& config) {
 }
 
 HeadingNumberText heading_number_text(const Counters& counters, int level,
-                                      const ConfigBlock& config, Console& console) {
+                                      const ConfigBlock& config) {
   HeadingNumberText text;
   for (std::size_t i = 0; i < static_cast<std::size_t>(level); ++i) {
-    text.append(format_level_number(counters[i], config.level_styles[i].style, console));
+    text.append(level_number_text(counters[i], config.level_styles[i].style));
     const unsigned char separator = config.level_styles[i].separator;
     if (separator != 0) text.push_back(static_cast<char>(separator));
   }

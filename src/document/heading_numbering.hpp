@@ -1,6 +1,5 @@
 #pragma once
 
-#include "common/console.hpp"
 #include "common/fixed_text.hpp"
 #include "common/numbering.hpp"
 #include "config/config_block.hpp"
@@ -14,9 +13,10 @@ void count_heading(Numbering& numbering, int level, const ConfigBlock& config);
 
 // The number a heading of `level` shows: the text of each level down to it in its
 // style, each followed by its separator. Nine levels of at most eight characters and
-// a separator each.
+// a separator each. A level too large for its style shows its decimal text; the
+// message about it is the business of whoever counts the heading.
 using HeadingNumberText = FixedText<81>;
 HeadingNumberText heading_number_text(const Counters& counters, int level,
-                                      const ConfigBlock& config, Console& console);
+                                      const ConfigBlock& config);
 
 }  // namespace kelvidor

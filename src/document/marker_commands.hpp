@@ -21,6 +21,9 @@ enum class MarkerCommand {
 
 MarkerCommand marker_command(unsigned char c);
 
+// Whether figures (or tables) are numbered within chapters.
+bool caption_by_chapter(bool figure, const ConfigBlock& config);
+
 // Counts a figure (or a table) caption: its running number one up or, numbered within
 // chapters, the chapter and the number within it. True when numbered within chapters.
 bool count_caption(Numbering& numbering, bool figure, const ConfigBlock& config);

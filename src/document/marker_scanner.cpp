@@ -6,7 +6,6 @@
 
 #include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
-#include "common/invariant.hpp"
 #include "common/messages.hpp"
 #include "config/attributes.hpp"
 #include "document/byte_search.hpp"
@@ -15,7 +14,6 @@
 #include "document/scan_events.hpp"
 #include "numbering/caption_number.hpp"
 #include "symbols/symbol_references.hpp"
-#include "listings/caption_lists.hpp"
 
 namespace kelvidor {
 
@@ -34,14 +32,12 @@ constexpr int as_lead_in(unsigned char configured) {
 
 }  // namespace
 
-MarkerScanner::MarkerScanner(RunState& state, const ConfigBlock& config,
-                             DocumentStreams& streams, SymbolTable& symbols, Listings& listings,
-                             ScanOptions options)
-    : state_(state),
+MarkerScanner::MarkerScanner(const Numbering& numbering, const ConfigBlock& config,
+                             DocumentStreams& streams, ScanEvents& events, ScanOptions options)
+    : numbering_(numbering),
       config_(config),
       streams_(streams),
-      symbols_(symbols),
-      listings_(listings),
+      events_(events),
       decision_mask_(options.rule == ScanRule::Utf8 ? 0xFF : kDecisionBits),
       text_rule_(options.text),
       lead_in_1_(as_lead_in(config.lead_in_1)),
@@ -184,7 +180,7 @@ void MarkerScanner::copy_text_run() {
   if (count == 0) return;
   // Nothing in the run is captured, so these may come before its bytes are put.
   if (line_ended) capture_.clear();
-  if (pages != 0) add_pages(pages);
+  if (pages != 0) events_.pages(pages);
   if (capturing) capture_.add(start, count);
   streams_.put_document_bytes(start, count);
   streams_.skip_input(count);
@@ -273,31 +269,15 @@ void MarkerScanner::close_line() {
   marker.capturing = false;
   if (marker.toc_heading) {
     write_attributes_off(config_, output_, heading_set());
-    enter_line(Entry::Toc);
+    events_.entry(Entry::Toc, capture_.text());
   } else if (marker.figure_caption) {
-    enter_line(Entry::Figure);
+    events_.entry(Entry::Figure, capture_.text());
     write_attributes_off(config_, output_, config_.figure_caption_attributes);
   } else if (marker.table_caption) {
-    enter_line(Entry::Table);
+    events_.entry(Entry::Table, capture_.text());
     write_attributes_off(config_, output_, config_.table_caption_attributes);
   } else {
     write_attributes_off(config_, output_, heading_set());
-  }
-}
-
-void MarkerScanner::enter_line(Entry listing) {
-  if (log_ != nullptr) {
-    log_->entry(listing, capture_.text());
-  } else if (state_.pass_number == 1) {
-    write_listing_entry(listing, capture_.text(), state_, config_, listings_);
-  }
-}
-
-void MarkerScanner::add_pages(int count) {
-  if (log_ != nullptr) {
-    log_->count_pages(count);
-  } else {
-    state_.numbering.page_number = static_cast<std::int16_t>(state_.numbering.page_number + count);
   }
 }
 
@@ -327,8 +307,8 @@ void MarkerScanner::write_held_bytes() {
 }
 
 LevelText MarkerScanner::level_text(std::size_t level_index) const {
-  return format_level_number(state_.numbering.level_counters[level_index],
-                             config_.level_styles[level_index].style, *state_.console);
+  return level_number_text(numbering_.level_counters[level_index],
+                           config_.level_styles[level_index].style);
 }
 
 void MarkerScanner::put_text(std::string_view text) {
@@ -386,11 +366,8 @@ ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
       return ScanState::ScanName;
     case MarkerCommand::Chapter:
       if (observer_ != nullptr) observer_->command(offset(), '@');
-      if (log_ != nullptr) {
-        log_->chapter();
-        return ScanState::ScanText;
-      }
-      put_text(level_text(0));
+      events_.chapter();
+      make_text([&] { put_text(level_text(0)); });
       return ScanState::ScanText;
     case MarkerCommand::FormFeed:
     case MarkerCommand::None:
@@ -408,36 +385,24 @@ void MarkerScanner::write_caption(bool figure) {
   (figure ? marker_.figure_caption : marker_.table_caption) = true;
   marker_.capturing = true;
   marker_.symbol_name.clear();
-  if (log_ != nullptr) {
-    log_->caption(figure);
-    capture_.clear();
-    return;
-  }
-  const bool by_chapter = count_caption(state_.numbering, figure, config_);
-  const CaptionNumbers& numbers =
-      figure ? state_.numbering.figure_numbers : state_.numbering.table_numbers;
-
-  // A value of 0 ends the number: before the first chapter a by-chapter caption has
-  // none at all.
-  const bool numbered = numbers[0] != 0;
-  // The listing entry takes only the caption text that follows, so a scan that writes
-  // nothing can leave out the label and number; the chapter's text is still made for
-  // the message it may print.
-  if (streams_.discards_output()) {
-    if (numbered && by_chapter) (void)level_text(0);
-    capture_.clear();
-    return;
-  }
-  write_attributes_on(config_, output_,
-                      figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
-  put_text(figure ? config_.figure_label : config_.table_label);
-  put(' ');
-  if (numbered) {
-    const LevelText chapter = by_chapter ? level_text(0) : LevelText();
-    put_text(caption_number_text(numbers, by_chapter, chapter));
-  }
-  const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
-  if (suffix != 0) put(suffix);
+  events_.caption(figure);
+  make_text([&] {
+    const bool by_chapter = caption_by_chapter(figure, config_);
+    const CaptionNumbers& numbers = figure ? numbering_.figure_numbers : numbering_.table_numbers;
+    write_attributes_on(config_, output_,
+                        figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
+    put_text(figure ? config_.figure_label : config_.table_label);
+    put(' ');
+    // A value of 0 ends the number: before the first chapter a by-chapter caption has
+    // none at all.
+    if (numbers[0] != 0) {
+      const LevelText chapter = by_chapter ? level_text(0) : LevelText();
+      put_text(caption_number_text(numbers, by_chapter, chapter));
+    }
+    const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
+    if (suffix != 0) put(suffix);
+  });
+  // The captured caption text starts with the first byte after the number.
   capture_.clear();
 }
 
@@ -473,18 +438,12 @@ ScanState MarkerScanner::handle_level_digit(unsigned char c, unsigned char b) {
   const int level = c - '0';
   if (observer_ != nullptr) observer_->heading(offset(), level);
   marker_.heading_level = static_cast<std::int16_t>(level);
-  if (log_ != nullptr) {
-    // The attributes and the number would go nowhere, and the capture begins after
-    // them.
-    log_->heading(level);
-    marker_.symbol_name.clear();
-    capture_.clear();
-    return ScanState::ScanName;
-  }
-  count_heading(state_.numbering, level, config_);
-  write_attributes_on(config_, output_,
-                      config_.heading_attributes[static_cast<std::size_t>(level - 1)]);
-  put_text(heading_number_text(state_.numbering.level_counters, level, config_, *state_.console));
+  events_.heading(level);
+  make_text([&] {
+    write_attributes_on(config_, output_,
+                        config_.heading_attributes[static_cast<std::size_t>(level - 1)]);
+    put_text(heading_number_text(numbering_.level_counters, level, config_));
+  });
   marker_.symbol_name.clear();
   // The captured heading text starts with the first byte after the number.
   capture_.clear();
@@ -526,38 +485,21 @@ void MarkerScanner::define_symbol(const char* name) {
   const SymbolKind kind = marker_.figure_caption  ? SymbolKind::Figure
                           : marker_.table_caption ? SymbolKind::Table
                                                   : SymbolKind::Heading;
-  if (log_ != nullptr) {
-    log_->define(kind, name);
-    return;
-  }
-  // Symbols are defined once, in pass 1; pass 2 only resolves references.
-  if (state_.pass_number != 1) return;
-  define_pass_1_symbol(name, kind, state_, config_, symbols_);
+  events_.define(kind, name);
 }
 
 void MarkerScanner::reference_symbol(const char* name) {
-  // A reference ends what a heading or caption line captures, so a recorded scan,
-  // which writes nothing, needs only the name.
-  if (log_ != nullptr) {
-    log_->reference(name);
-    return;
-  }
-  // When nothing is written and nothing captured, the number or page would go nowhere:
-  // whether the name is defined is all a scan needs to know.
-  const bool defined = streams_.discards_output() && !marker_.capturing
-                           ? symbols_.find_symbol(name) != nullptr
-                           : kelvidor::reference_symbol(symbols_, name,
-                                                        marker_.number_reference, output_);
-  if (defined) return;
-  if (state_.pass_number == 2) {
-    // I3: a copy calls a name undefined only once every definition is made.
-    KELVIDOR_ASSERT(I3, symbols_.definitions_final());
-    state_.report(undefined_symbol_message(name, state_.input_file_name));
-  } else {
-    // Perhaps defined later in the run: the document is processed again in pass 2.
-    state_.needs_pass_2 = true;
-    streams_.document_marked();
-  }
+  // A reference ends what a heading or caption line captures: its text is never part
+  // of an entry.
+  const SymbolNode* node = events_.reference(name);
+  if (node == nullptr) return;
+  make_text([&] {
+    if (marker_.number_reference) {
+      write_symbol_number(output_, *node);
+    } else {
+      write_symbol_page(output_, *node);
+    }
+  });
 }
 
 }  // namespace kelvidor

@@ -4,16 +4,14 @@
 #include <string>
 #include <string_view>
 
-#include "common/run_state.hpp"
+#include "common/numbering.hpp"
 #include "config/config_block.hpp"
 #include "document/captured_text.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_state.hpp"
 #include "document/scan_events.hpp"
 #include "document/scan_observer.hpp"
-#include "listings/toc.hpp"
 #include "numbering/level_number.hpp"
-#include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
 
@@ -55,13 +53,16 @@ struct ScanOptions {
   bool text = false;
 };
 
-// Carries one document from input to output and acts on its markers. The handlers
+// Carries one document from input to output, and reports what its markers ask for to
+// `events` as it comes to them; it changes nothing of the run itself. The number text
+// it writes reads `numbering`, which the events move when they take effect at once
+// (ScanEffects); a scan whose events are only recorded writes nothing. The handlers
 // take the decision character c (the byte as the scan rule judges it) and the byte b,
 // and return the next state.
 class MarkerScanner {
  public:
-  MarkerScanner(RunState& state, const ConfigBlock& config, DocumentStreams& streams,
-                SymbolTable& symbols, Listings& listings, ScanOptions options = {});
+  MarkerScanner(const Numbering& numbering, const ConfigBlock& config, DocumentStreams& streams,
+                ScanEvents& events, ScanOptions options = {});
   // Not copied: its output sink points back at it.
   MarkerScanner(const MarkerScanner&) = delete;
   MarkerScanner& operator=(const MarkerScanner&) = delete;
@@ -108,11 +109,6 @@ class MarkerScanner {
   // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
   void set_observer(ScanObserver* observer) { observer_ = observer; }
 
-  // Records in `log` what pass 1 would do besides writing, instead of doing it: the
-  // run's state, symbols and listings are then left alone. For a scan that writes
-  // nothing (nullptr: do it, as kelvidor runs).
-  void set_log(ScanEventLog* log) { log_ = log; }
-
  private:
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
@@ -124,13 +120,10 @@ class MarkerScanner {
   ScanState end_line(unsigned char c, unsigned char b);
   void write_caption(bool figure);
   // The end-of-line work before the line-end byte: on a heading or caption line, the
-  // off-sequences and, in pass 1, the listing entry.
+  // off-sequences and the entry.
   void close_line();
   const AttributeSet& heading_set() const;
-  void count_page() { add_pages(1); }
-  void add_pages(int count);
-  // The listing entry of the line that ends, in pass 1.
-  void enter_line(Entry listing);
+  void count_page() { events_.pages(1); }
   // Every byte the scanner writes goes through here, so that a captured line's text
   // is kept for its listing entry.
   void put(unsigned char b) {
@@ -138,6 +131,13 @@ class MarkerScanner {
     streams_.put_document_byte(b);
   }
   void put_text(std::string_view text);
+  // Writes what `write` makes: attributes, a number, a label or a reference's text,
+  // which no captured text takes. Where the output goes nowhere it is not made at all;
+  // the events before it are reported all the same.
+  template <class Write>
+  void make_text(const Write& write) {
+    if (!streams_.discards_output()) write();
+  }
   LevelText level_text(std::size_t level_index) const;
   void define_symbol(const char* name);
   void reference_symbol(const char* name);
@@ -152,16 +152,14 @@ class MarkerScanner {
     if (observer_ != nullptr) observer_->marker_refused(at, held_.count);
   }
 
-  RunState& state_;
+  const Numbering& numbering_;
   const ConfigBlock& config_;
   DocumentStreams& streams_;
-  SymbolTable& symbols_;
-  Listings& listings_;
+  ScanEvents& events_;
   HeldBytes held_;
   MarkerState marker_;
   CapturedText capture_;
   ScanObserver* observer_ = nullptr;
-  ScanEventLog* log_ = nullptr;
   // 0x7F or, under the UTF-8 rule, 0xFF: the decision character is the byte ANDed
   // with it.
   unsigned char decision_mask_;

@@ -14,6 +14,7 @@
 #include "common/bytes.hpp"
 #include "common/fatal_error.hpp"
 #include "common/messages.hpp"
+#include "document/scan_effects.hpp"
 #include "support/config_builder.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -119,7 +120,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // One whole document opened, scanned and closed; returns the output file.
   std::string process(const std::string& input) {
     name_document(input);
-    scanner_.emplace(state_, config_, streams_, *symbols_, listings_, options_);
+    scanner_.emplace(state_.numbering, config_, streams_, effects(), options_);
     scan_document(*scanner_);
     return read("IN.APN");
   }
@@ -128,7 +129,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // of text runs; returns the output and the last state.
   std::string process_bytewise(const std::string& input, ScanState* last_state = nullptr) {
     name_document(input);
-    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
+    MarkerScanner scanner(state_.numbering, config_, streams_, effects(), options_);
     streams_.open_document_streams(files());
     ScanState scan_state = ScanState::ScanText;
     for (;;) {
@@ -154,7 +155,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   // end-of-input step.
   Driven drive(const std::string& bytes, const MarkerState& preset = {}) {
     name_document("");
-    MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, options_);
+    MarkerScanner scanner(state_.numbering, config_, streams_, effects(), options_);
     scanner.marker() = preset;
     streams_.open_document_streams(files());
     ScanState scan_state = ScanState::ScanText;
@@ -170,6 +171,12 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     return {scan_state, read("IN.APN"), held_text, scanner.marker()};
   }
 
+  // What the events of the next scanner do, as the state's pass has them.
+  ScanEffects& effects() {
+    effects_.emplace(state_, config_, *symbols_, listings_, &streams_);
+    return *effects_;
+  }
+
   // The marker state the last process() left.
   const MarkerState& marker() const { return scanner_->marker(); }
 
@@ -183,6 +190,7 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   StringSink tables_;
   Listings listings_{toc_, figures_, tables_};
   DocumentStreams streams_;
+  std::optional<ScanEffects> effects_;
   std::optional<MarkerScanner> scanner_;
 };
 
@@ -318,7 +326,7 @@ TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
 
 TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
   name_document("");
-  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  MarkerScanner scanner(state_.numbering, config_, streams_, effects());
   streams_.open_document_streams(files());
   for (const int scan_state : {-1, 3, 4, 5, 6, 7, 8, 12, 255}) {
     SCOPED_TRACE(scan_state);
@@ -585,7 +593,7 @@ TEST_F(MarkerScannerTest, Utf8RuleTakesTopBitBytesAsText) {
       symbols_.emplace(64);
       listings_.toc_lines = 99;
       name_document(c.input);
-      MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_, {rule});
+      MarkerScanner scanner(state_.numbering, config_, streams_, effects(), {rule});
       scan_document(scanner);
       EXPECT_EQ(read("IN.APN"), rule == ScanRule::Utf8 ? c.utf8 : c.seven_bits);
     }
@@ -770,7 +778,7 @@ TEST_F(MarkerScannerTest, ObserverHearsEveryMarkerAtItsOffsetAndMemoryInputWrite
   name_document("");
   std::filesystem::remove(path("IN.DOC"));
   RecordingObserver observer;
-  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  MarkerScanner scanner(state_.numbering, config_, streams_, effects());
   scanner.set_observer(&observer);
   streams_.open_memory_input(
       std::span(reinterpret_cast<const unsigned char*>(document.data()), document.size()));
@@ -794,7 +802,7 @@ TEST_F(MarkerScannerTest, ObserverHearsEveryMarkerAtItsOffsetAndMemoryInputWrite
 TEST_F(MarkerScannerTest, ALoneLeadInIsTextAtOnceAndNoMarkerToTheObserver) {
   name_document("a<b <<>@ <");
   RecordingObserver observer;
-  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  MarkerScanner scanner(state_.numbering, config_, streams_, effects());
   scanner.set_observer(&observer);
   scan_document(scanner);
   // "<b" is text; "<<" starts a marker and again at the second "<"; the last "<",
@@ -808,7 +816,7 @@ TEST_F(MarkerScannerTest, OffsetsCountTheBlocksReadBefore) {
   const std::string document = std::string(2 * DocumentStreams::kBlockSize + 5, 'x') + "<>@";
   name_document(document);
   RecordingObserver observer;
-  MarkerScanner scanner(state_, config_, streams_, *symbols_, listings_);
+  MarkerScanner scanner(state_.numbering, config_, streams_, effects());
   scanner.set_observer(&observer);
   scan_document(scanner);
   EXPECT_EQ(observer.calls, (std::vector<std::string>{"started 8197", "command 8199 @"}));

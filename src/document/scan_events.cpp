@@ -1,14 +1,10 @@
 #include "document/scan_events.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/fatal_error.hpp"
-#include "common/invariant.hpp"
 #include "common/messages.hpp"
-#include "document/heading_numbering.hpp"
-#include "document/marker_commands.hpp"
-#include "listings/caption_lists.hpp"
-#include "numbering/level_number.hpp"
 
 namespace kelvidor {
 
@@ -66,12 +62,15 @@ void ScanEventLog::entry(Entry listing, std::string_view text) {
   text_event(static_cast<unsigned char>(Event::Entry), static_cast<unsigned char>(listing), text);
 }
 
-void ScanEventLog::define(SymbolKind kind, std::string_view name) {
+void ScanEventLog::define(SymbolKind kind, const char* name) {
   text_event(static_cast<unsigned char>(Event::Define), static_cast<unsigned char>(kind), name);
 }
 
-void ScanEventLog::reference(std::string_view name) {
+const SymbolNode* ScanEventLog::reference(const char* name) {
+  // A recorded scan writes nothing, so it needs no symbol; pass 1 looks the name up
+  // when it replays the event.
   text_event(static_cast<unsigned char>(Event::Reference), 0, name);
+  return nullptr;
 }
 
 void ScanEventLog::text_event(unsigned char event, unsigned char detail, std::string_view text) {
@@ -91,40 +90,7 @@ void ScanEventLog::finish() {
   used_ = 0;
 }
 
-void write_listing_entry(Entry listing, std::string_view text, RunState& state,
-                         const ConfigBlock& config, Listings& listings) {
-  // I1: the listings are written by pass 1 alone.
-  KELVIDOR_ASSERT(I1, state.pass_number == 1);
-  // A line longer than the capture is cut after its bytes; in UTF-8 text the cut may
-  // fall inside a character, whose first bytes are then no text of the line.
-  if (listings.text_columns == TextColumns::Utf8 && text.size() == CapturedText::kLimit) {
-    text = without_cut_character(text);
-  }
-  switch (listing) {
-    case Entry::Toc:
-      write_toc_entry(state.numbering, text, config, *state.console, listings);
-      return;
-    case Entry::Figure:
-      write_figure_entry(state.numbering, text, config, *state.console, listings);
-      return;
-    case Entry::Table:
-      write_table_entry(state.numbering, text, config, *state.console, listings);
-      return;
-  }
-}
-
-void define_pass_1_symbol(const char* name, SymbolKind kind, RunState& state,
-                          const ConfigBlock& config, SymbolTable& symbols) {
-  // I1: names are defined by pass 1 alone.
-  KELVIDOR_ASSERT(I1, state.pass_number == 1);
-  symbols.define_symbol(name, kind, state.numbering, config.chapter_page_numbering == 1,
-                        {state.input_file_name, *state.console});
-}
-
-void apply_scan_events(std::span<const unsigned char> events, RunState& state,
-                       const ConfigBlock& config, SymbolTable& symbols, Listings& listings) {
-  Numbering& numbering = state.numbering;
-  Console& console = *state.console;
+void replay_scan_events(std::span<const unsigned char> events, ScanEvents& to) {
   // A name as the symbol table takes it: NUL-terminated.
   char name[SymbolName::kLimit + 1];
   const unsigned char* at = events.data();
@@ -135,59 +101,44 @@ void apply_scan_events(std::span<const unsigned char> events, RunState& state,
     at += kTextHeader + text.size();
     return text;
   };
-  // The same as a NUL-terminated name, as the symbol table takes it.
+  // The same as a NUL-terminated name.
   const auto take_name = [&] {
     const std::string_view text = take_text();
     const std::size_t length = std::min(text.size(), SymbolName::kLimit);
     std::memcpy(name, text.data(), length);
     name[length] = '\0';
+    return name;
   };
   while (at < end) {
     switch (static_cast<Event>(at[0])) {
       case Event::Pages:
-        numbering.page_number =
-            static_cast<std::int16_t>(numbering.page_number + (at[1] | (at[2] << 8)));
+        to.pages(at[1] | (at[2] << 8));
         at += kPagesSize;
         break;
-      case Event::Heading: {
-        const int level = at[1];
-        count_heading(numbering, level, config);
-        // What its number would print, with nobody to write the number to.
-        for (std::size_t i = 0; i < static_cast<std::size_t>(level); ++i) {
-          report_too_large(numbering.level_counters[i], config.level_styles[i].style, console);
-        }
+      case Event::Heading:
+        to.heading(at[1]);
         at += 2;
         break;
-      }
-      case Event::Caption: {
-        const bool figure = at[1] != 0;
-        const bool by_chapter = count_caption(numbering, figure, config);
-        const CaptionNumbers& numbers = figure ? numbering.figure_numbers : numbering.table_numbers;
-        if (by_chapter && numbers[0] != 0) {
-          report_too_large(numbering.level_counters[0], config.level_styles[0].style, console);
-        }
+      case Event::Caption:
+        to.caption(at[1] != 0);
         at += 2;
         break;
-      }
       case Event::Chapter:
-        report_too_large(numbering.level_counters[0], config.level_styles[0].style, console);
+        to.chapter();
         at += 1;
         break;
       case Event::Entry: {
         const auto listing = static_cast<Entry>(at[1]);
-        write_listing_entry(listing, take_text(), state, config, listings);
+        to.entry(listing, take_text());
         break;
       }
       case Event::Define: {
         const auto kind = static_cast<SymbolKind>(at[1]);
-        take_name();
-        define_pass_1_symbol(name, kind, state, config, symbols);
+        to.define(kind, take_name());
         break;
       }
       case Event::Reference:
-        take_name();
-        // Perhaps defined later in the run: the document is processed again in pass 2.
-        if (symbols.find_symbol(name) == nullptr) state.needs_pass_2 = true;
+        (void)to.reference(take_name());
         break;
       default:
         throw FatalError(messages::kProgramError);

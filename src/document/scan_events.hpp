@@ -6,17 +6,39 @@
 #include <span>
 #include <string_view>
 
-#include "common/run_state.hpp"
-#include "config/config_block.hpp"
 #include "document/captured_text.hpp"
 #include "document/symbol_names.hpp"
-#include "listings/toc.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
 
 // The listing a heading or caption line is entered in.
 enum class Entry : unsigned char { Toc, Figure, Table };
+
+// What a scan finds besides the bytes it writes, in the order of the document's bytes:
+// the pages, headings, captions and chapter numbers that move the numbering, the
+// listing entries, the definitions and the references. The scanner only reports them;
+// what they do to the run is the business of whoever takes them (ScanEffects, I1 of
+// docs/design.md), at once or from a recording (ScanEventLog) replayed later.
+class ScanEvents {
+ public:
+  ScanEvents() = default;
+  ScanEvents(const ScanEvents&) = delete;
+  ScanEvents& operator=(const ScanEvents&) = delete;
+  virtual ~ScanEvents() = default;
+
+  virtual void pages(int count) = 0;
+  virtual void heading(int level) = 0;
+  virtual void caption(bool figure) = 0;
+  virtual void chapter() = 0;
+  // A heading or caption line ends, with the text it captured.
+  virtual void entry(Entry listing, std::string_view text) = 0;
+  // `name` is NUL-terminated, as the symbol table takes it.
+  virtual void define(SymbolKind kind, const char* name) = 0;
+  // The symbol whose number or page the reference writes, or nullptr: none is
+  // known (yet), or the events are only recorded, which writes nothing.
+  virtual const SymbolNode* reference(const char* name) = 0;
+};
 
 // Where a full block of recorded events goes. hand_over takes the block's bytes and
 // gives back an empty block of the same size to record into; it may wait for room,
@@ -31,26 +53,23 @@ class ScanEventSink {
   virtual void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) = 0;
 };
 
-// What a scan in pass 1 does besides writing the copy, recorded instead of done: the
-// pages, headings and captions that move the numbering, the listing entries, the
-// definitions and references. A document can then be read ahead of pass 1 on a
-// thread of its own, and pass 1 does what its scan would have done, in the order of
-// the book, from the events alone (apply_scan_events; I1 of docs/design.md). An event is a few bytes in a
-// block; a full block goes to the sink.
-class ScanEventLog {
+// Records the events of a scan, so that a document can be read ahead of pass 1 on a
+// thread of its own and pass 1 replays them in the order of the book. An event is a
+// few bytes in a block; a full block goes to the sink.
+class ScanEventLog final : public ScanEvents {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
 
   explicit ScanEventLog(ScanEventSink& sink);
 
   // Pages are counted here and recorded with the next event.
-  void count_pages(int count) { pages_ += static_cast<unsigned>(count); }
-  void heading(int level);
-  void caption(bool figure);
-  void chapter();
-  void entry(Entry listing, std::string_view text);
-  void define(SymbolKind kind, std::string_view name);
-  void reference(std::string_view name);
+  void pages(int count) override { pages_ += static_cast<unsigned>(count); }
+  void heading(int level) override;
+  void caption(bool figure) override;
+  void chapter() override;
+  void entry(Entry listing, std::string_view text) override;
+  void define(SymbolKind kind, const char* name) override;
+  const SymbolNode* reference(const char* name) override;
   // Hands over what is recorded; the log is empty after it.
   void finish();
 
@@ -67,18 +86,8 @@ class ScanEventLog {
   unsigned pages_ = 0;  // modulo 2^16, like the page number they are added to
 };
 
-// What pass 1 does for a heading or caption line that ends, and for a name defined,
-// alike when it scans and when it applies recorded events.
-void write_listing_entry(Entry listing, std::string_view text, RunState& state,
-                         const ConfigBlock& config, Listings& listings);
-void define_pass_1_symbol(const char* name, SymbolKind kind, RunState& state,
-                          const ConfigBlock& config, SymbolTable& symbols);
-
-// Does what the events in `events` (whole ones, as a log handed them over) record, as
-// pass 1's scan of the current document in `state` does it: the numbering, the
-// listings, the symbols, the messages, and the mark of a document that refers
-// forward.
-void apply_scan_events(std::span<const unsigned char> events, RunState& state,
-                       const ConfigBlock& config, SymbolTable& symbols, Listings& listings);
+// Hands the events recorded in `events` (whole ones, as a log handed them over) to
+// `to`, in the order they were recorded.
+void replay_scan_events(std::span<const unsigned char> events, ScanEvents& to);
 
 }  // namespace kelvidor

@@ -57,19 +57,22 @@ bool report_too_large(std::int16_t value, NumberStyle style, Console& console) {
   return true;
 }
 
-LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console) {
+LevelText level_number_text(std::int16_t value, NumberStyle style) {
   const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
   const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
-  // Decimal, a style byte without a meaning, and negative counters (which the tables
-  // have no text for) all give the signed decimal text.
-  if ((!roman && !alpha) || value < 0 || report_too_large(value, style, console)) {
-    return LevelText(decimal_text(value));
-  }
+  // Decimal, a style byte without a meaning, and counters the tables have no text for
+  // (negative ones, and those too large) all give the signed decimal text.
+  if ((!roman && !alpha) || value < 0 || value > 99) return LevelText(decimal_text(value));
   const char* text = roman ? kRomanTable[value] : kAlphaTable[value];
   if (style == NumberStyle::LowerRoman || style == NumberStyle::LowerAlpha) {
     return lower_case_text(text);
   }
   return LevelText(text);
+}
+
+LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console) {
+  report_too_large(value, style, console);
+  return level_number_text(value, style);
 }
 
 }  // namespace kelvidor

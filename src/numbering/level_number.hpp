@@ -17,6 +17,9 @@ using LevelText = FixedText<12>;
 // negative values and style bytes without a meaning (silently).
 LevelText format_level_number(std::int16_t value, NumberStyle style, Console& console);
 
+// The same text without the message.
+LevelText level_number_text(std::int16_t value, NumberStyle style);
+
 // Only the message of format_level_number: prints it, and is true, when `value` is
 // above 99 in a roman or alpha style.
 bool report_too_large(std::int16_t value, NumberStyle style, Console& console);

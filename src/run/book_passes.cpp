@@ -24,6 +24,7 @@
 #include "common/ordered_pool.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 #include "run/part_copies.hpp"
 #include "run/run_driver.hpp"
 #include "run/scan_ahead.hpp"
@@ -154,7 +155,8 @@ Written write_copy(const DocumentLine& document, std::size_t index, const FileRe
   Written result;
   try {
     DocumentStreams streams(block_size, mode);
-    MarkerScanner scanner(state, book.config, streams, book.symbols, book.listings, book.scan);
+    ScanEffects effects(state, book.config, book.symbols, book.listings);
+    MarkerScanner scanner(state.numbering, book.config, streams, effects, book.scan);
     // The bytes pass 1 read, range by range as it comes to them, or their copy would not
     // match the listings.
     LoggedRanges content(restarts, index, 0);
@@ -197,8 +199,8 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
     const FileStamp stamp = streams.open_document_streams(
         {documents[k].input_name, documents[k].output_name, book.outputs},
         state.pass_number == 1 ? nullptr : &expected);
-    MarkerScanner(state, book.config, streams, book.symbols, book.listings, book.scan)
-        .scan_open_document();
+    ScanEffects effects(state, book.config, book.symbols, book.listings, &streams);
+    MarkerScanner(state.numbering, book.config, streams, effects, book.scan).scan_open_document();
     streams.close_document_streams();
     if (state.pass_number == 1) {
       record.input_stamp = stamp;
@@ -304,7 +306,8 @@ void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents
     DocumentStreams scan(kScanBlockSize, DocumentStreams::Mode::ScanOnly);
     run_pass(state, table, 1, documents, [&](std::size_t k) {
       pass_1_at = k;
-      MarkerScanner scanner(state, book.config, scan, book.symbols, book.listings, book.scan);
+      ScanEffects effects(state, book.config, book.symbols, book.listings);
+      MarkerScanner scanner(state.numbering, book.config, scan, effects, book.scan);
       table[k].input_stamp = scan.open_document_streams({documents[k].input_name, {}, nullptr});
       restart_log.opened(k, false);
       opened(k);

@@ -9,6 +9,7 @@
 #include "common/messages.hpp"
 #include "common/start_threads.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
@@ -240,7 +241,8 @@ void PartCopies::scan(std::size_t j, Part& part) {
     const ExpectedDocument expected{stamp_, &content};
     streams.open_document_streams({document_.input_name, {}, nullptr}, &expected);
     streams.skip_to(start->offset);
-    MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings, book_.scan);
+    ScanEffects effects(state, book_.config, book_.symbols, book_.listings);
+    MarkerScanner scanner(state.numbering, book_.config, streams, effects, book_.scan);
     scan_part(scanner, streams, state, end);
     streams.close_document_streams();
     part.last = !end;

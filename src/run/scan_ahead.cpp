@@ -11,6 +11,7 @@
 #include "common/start_threads.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 
 namespace kelvidor {
 
@@ -59,9 +60,9 @@ struct ScanAhead::Channel {
 // What a thread scans with, taken once for all its parts.
 struct ScanAhead::Reader {
   DocumentStreams streams{kReadBlockSize, DocumentStreams::Mode::ScanOnly};
-  // What its scans print goes nowhere: pass 1 prints what they record.
-  Console console = Console::capturing();
-  RunState state{console};
+  // The numbering the scanner's number text reads, which no recorded event moves:
+  // that text goes nowhere.
+  Numbering numbering;
 };
 
 // Hands the full blocks of one scan's log to its channel, waiting while the channel
@@ -172,9 +173,7 @@ void ScanAhead::set_started(Channel& channel) {
 
 void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
   const Part& part = parts_[p];  // its document and start never change
-  RunState& state = reader.state;
   DocumentStreams& streams = reader.streams;
-  state.input_file_name = documents_[part.document].input_name;
   Sink sink(channel->blocks);
   ScanEventLog log(sink);
   std::exception_ptr error;
@@ -184,7 +183,8 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
   bool handed_on_at_fresh_line = false;
   std::uint64_t hash = 0;
   try {
-    const FileStamp stamp = streams.open_document_streams({state.input_file_name, {}, nullptr});
+    const FileStamp stamp =
+        streams.open_document_streams({documents_[part.document].input_name, {}, nullptr});
     open = true;
     bool found = true;
     if (part.start != 0) {
@@ -210,9 +210,7 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
       set_started(*channel);
     }
     if (found) {
-      MarkerScanner scanner(state, book_.config, streams, book_.symbols, book_.listings,
-                            book_.scan);
-      scanner.set_log(&log);
+      MarkerScanner scanner(reader.numbering, book_.config, streams, log, book_.scan);
       ScanState scan_state = ScanState::ScanText;
       // Part by part to the end of the document, unless the scan of a part after goes
       // on from where this one stands.
@@ -360,6 +358,7 @@ std::uint64_t ScanAhead::replay(std::size_t k, RunState& state, RestartLog& rest
   // I1: only pass 1's thread does what the scans recorded, document after document.
   KELVIDOR_ASSERT(I1, k == next_document_ && std::this_thread::get_id() == pass_1_thread_);
   next_document_ = k + 1;
+  ScanEffects effects(state, book_.config, book_.symbols, book_.listings);
   std::size_t p = first_part_[k];
   for (;;) {
     std::shared_ptr<Channel> channel;
@@ -375,8 +374,7 @@ std::uint64_t ScanAhead::replay(std::size_t k, RunState& state, RestartLog& rest
     // To its end, and then the error that ended the scan, if one did.
     Block block;
     while (channel->blocks.pop(block)) {
-      apply_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), state,
-                        book_.config, book_.symbols, book_.listings);
+      replay_scan_events(std::span<const unsigned char>(block.bytes.get(), block.size), effects);
       blocks_.give_back(std::move(block.bytes));
     }
     std::size_t next = kDocumentEnd;

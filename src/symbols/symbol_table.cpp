@@ -219,8 +219,7 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
   // itself asks, or once the definitions are complete: known before the lookup, which
   // must see every definition made up to then.
   const bool settled =
-      sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer ||
-      sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete;
+      defines_here() || sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete;
   // A name defined already is found without the lock (see probe), which would
   // otherwise pass from core to core at every lookup and slow the definer down with it.
   if (const SymbolNode* node = lookup(name); node != nullptr || settled) return node;
@@ -246,7 +245,7 @@ const SymbolNode* SymbolTable::lookup(const char* name) const {
 void SymbolTable::define_symbol(const char* name, SymbolKind kind, const Numbering& numbering,
                                 bool chapter_pages, const DefinitionSite& site) {
   // I1: only pass 1's thread defines names, the one that shares the table.
-  KELVIDOR_ASSERT(I1, sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer);
+  KELVIDOR_ASSERT(I1, defines_here());
   std::unique_lock<std::shared_mutex> hold;
   if (sharing_ != nullptr) hold = std::unique_lock(sharing_->lock);
   // Names come from the scanner with at most ten characters; anything longer is cut

@@ -102,6 +102,12 @@ class SymbolTable {
   // The node with this name, or nullptr.
   const SymbolNode* find_symbol(const char* name) const;
 
+  // Whether this thread may define names: the table is not shared, or this thread
+  // shares it.
+  bool defines_here() const {
+    return sharing_ == nullptr || std::this_thread::get_id() == sharing_->definer;
+  }
+
   // Whether no further definition can come: the table is not shared, or its
   // definitions are complete. A name not found then stays undefined.
   bool definitions_final() const {

@@ -23,6 +23,7 @@
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/scan_effects.hpp"
 #include "document_observer.hpp"
 #include "findings.hpp"
 #include "listings/toc.hpp"
@@ -311,7 +312,8 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8, options_.text};
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
   DocumentStreams streams;
-  MarkerScanner scanner(state_, config_, streams, *symbols_, listings_,
+  ScanEffects effects(state_, config_, *symbols_, listings_, &streams);
+  MarkerScanner scanner(state_.numbering, config_, streams, effects,
                         {options_.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options_.text});
   CheckListener* const listener = options_.listener;
   ScanObserver* const listening =

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/console.hpp"
 #include "document/heading_numbering.hpp"
 #include "numbering/caption_number.hpp"
 #include "numbering/level_number.hpp"
@@ -137,10 +136,9 @@ std::string reference_page(const Target& target, const ConfigBlock& config) {
 
 std::string shown_number(const Target& target, const ConfigBlock& config) {
   // A number too large for its style is the run's message, not the editor's.
-  Console quiet = Console::capturing();
   if (target.kind == SymbolKind::Heading) {
-    return std::string(std::string_view(heading_number_text(
-        target.numbering.level_counters, target.level, config, quiet)));
+    return std::string(
+        std::string_view(heading_number_text(target.numbering.level_counters, target.level, config)));
   }
   const bool figure = target.kind == SymbolKind::Figure;
   const CaptionNumbers& numbers =
@@ -150,8 +148,7 @@ std::string shown_number(const Target& target, const ConfigBlock& config) {
   if (numbers[0] == 0) return text;
   const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
   const LevelText chapter =
-      by_chapter ? format_level_number(target.numbering.level_counters[0],
-                                       config.level_styles[0].style, quiet)
+      by_chapter ? level_number_text(target.numbering.level_counters[0], config.level_styles[0].style)
                  : LevelText();
   text += std::string_view(caption_number_text(numbers, by_chapter, chapter));
   return text;
