@@ -27,16 +27,6 @@ enum class ScanState : int {
   ScanName = 11,
 };
 
-// The lead-in characters and, after "#" or "*", the command character of a marker
-// that is still undecided; under the text rule also the blanks between them, which
-// stand after the first `blanks_after` bytes.
-struct HeldBytes {
-  unsigned char bytes[4] = {};
-  int count = 0;
-  std::string blanks;
-  int blanks_after = 0;
-};
-
 // How a byte is judged. By its low seven bits, as older 8-bit documents expect, so that
 // 0x8D ends a line like 0x0D; or, for UTF-8 text, whole: bytes 0x80 to 0xFF are then
 // always text, never a lead-in, command, name or line-end character.
@@ -81,16 +71,32 @@ class MarkerScanner {
   // follows is then scanned alike from here and from a start afresh.
   bool at_fresh_line(ScanState scan_state) const;
 
-  // Hands c and b to the handler of `scan_state` and returns the next state; a state
-  // outside the six throws FatalError "Program error # 01".
-  ScanState dispatch(ScanState scan_state, unsigned char c, unsigned char b);
-
   // What the end of the input does in `scan_state`: an unfinished marker is written
   // back as text, a name being collected is dropped, and a heading or caption line
   // still open is completed here, without a line-end byte, so that nothing of it
   // reaches the next document.
   void finish_document(ScanState scan_state);
 
+  // The heading or caption text captured so far on the current line.
+  std::string_view captured_text() const { return capture_.text(); }
+
+  // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
+  void set_observer(ScanObserver* observer) { observer_ = observer; }
+
+ private:
+  // The lead-in characters and, after "#" or "*", the command character of a marker
+  // that is still undecided; under the text rule also the blanks between them, which
+  // stand after the first `blanks_after` bytes.
+  struct HeldBytes {
+    unsigned char bytes[4] = {};
+    int count = 0;
+    std::string blanks;
+    int blanks_after = 0;
+  };
+
+  // Hands c and b to the handler of `scan_state` and returns the next state; a state
+  // outside the six throws FatalError "Program error # 01".
+  ScanState dispatch(ScanState scan_state, unsigned char c, unsigned char b);
   ScanState handle_text(unsigned char c, unsigned char b);
   ScanState handle_lead_in_1(unsigned char c, unsigned char b);
   ScanState handle_lead_in_2(unsigned char c, unsigned char b);
@@ -99,17 +105,6 @@ class MarkerScanner {
   ScanState handle_name_character(unsigned char c, unsigned char b);
   void finish_line(unsigned char b);
   void write_held_bytes();
-
-  const HeldBytes& held() const { return held_; }
-  MarkerState& marker() { return marker_; }
-  const MarkerState& marker() const { return marker_; }
-  // The heading or caption text captured so far on the current line.
-  std::string_view captured_text() const { return capture_.text(); }
-
-  // Tells `observer` (none: nullptr, as kelvidor runs) about every marker acted on.
-  void set_observer(ScanObserver* observer) { observer_ = observer; }
-
- private:
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
   void hold(unsigned char b);

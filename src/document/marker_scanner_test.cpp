@@ -12,17 +12,16 @@
 #include <vector>
 
 #include "common/bytes.hpp"
-#include "common/fatal_error.hpp"
 #include "common/messages.hpp"
 #include "document/scan_effects.hpp"
 #include "support/config_builder.hpp"
+#include "support/event_trace.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
-using enum ScanState;
 
 // Headings in <b>, figure captions in <i>, table captions in both; decimal levels with
 // a full stop; the listings without page headings (their first page is never full)
@@ -78,28 +77,6 @@ std::string list_line(const std::string& label, const std::string& number, const
          leader(48 - static_cast<int>(length)) + page_field + "\n";
 }
 
-// The set flags of the marker state as letters: toc_heading T, capturing C,
-// figure_caption F, table_caption B, symbol_reference S, number_reference N.
-std::string flags(const MarkerState& marker) {
-  std::string letters;
-  if (marker.toc_heading) letters += 'T';
-  if (marker.capturing) letters += 'C';
-  if (marker.figure_caption) letters += 'F';
-  if (marker.table_caption) letters += 'B';
-  if (marker.symbol_reference) letters += 'S';
-  if (marker.number_reference) letters += 'N';
-  return letters;
-}
-
-void set_flags(MarkerState& marker, const std::string& letters) {
-  marker.toc_heading = letters.find('T') != std::string::npos;
-  marker.capturing = letters.find('C') != std::string::npos;
-  marker.figure_caption = letters.find('F') != std::string::npos;
-  marker.table_caption = letters.find('B') != std::string::npos;
-  marker.symbol_reference = letters.find('S') != std::string::npos;
-  marker.number_reference = letters.find('N') != std::string::npos;
-}
-
 class MarkerScannerTest : public test_support::ScratchFolderTest {
  protected:
   void name_document(const std::string& input) {
@@ -125,60 +102,50 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
     return read("IN.APN");
   }
 
-  // The same document handed to the handlers one byte at a time, without the bulk copy
-  // of text runs; returns the output and the last state.
-  std::string process_bytewise(const std::string& input, ScanState* last_state = nullptr) {
+  // The same document scanned a line at a time, each byte on its own, without the
+  // bulk copy of text runs; returns the output.
+  std::string process_bytewise(const std::string& input) {
     name_document(input);
     MarkerScanner scanner(state_.numbering, config_, streams_, effects(), options_);
     streams_.open_document_streams(files());
     ScanState scan_state = ScanState::ScanText;
-    for (;;) {
-      const unsigned char b = streams_.read_document_byte();
-      if (streams_.end_of_input) break;
-      scan_state = scanner.dispatch(scan_state, decision_character(b), b);
-    }
-    if (last_state != nullptr) *last_state = scan_state;
+    do {
+      scan_state = scanner.scan_through_line_feed(scan_state);
+    } while (!streams_.end_of_input);
     scanner.finish_document(scan_state);
     streams_.close_document_streams();
     return read("IN.APN");
   }
 
-  struct Driven {
-    ScanState state;
-    std::string output;
-    std::string held;
-    MarkerState marker;
-  };
-
-  // Hands the bytes to the handlers from ScanText on, with the marker state set to
-  // `preset` first, and reads what they wrote; the document is closed without its
-  // end-of-input step.
-  Driven drive(const std::string& bytes, const MarkerState& preset = {}) {
-    name_document("");
-    MarkerScanner scanner(state_.numbering, config_, streams_, effects(), options_);
-    scanner.marker() = preset;
-    streams_.open_document_streams(files());
-    ScanState scan_state = ScanState::ScanText;
-    for (const char ch : bytes) {
-      const auto b = static_cast<unsigned char>(ch);
-      scan_state = scanner.dispatch(scan_state, decision_character(b), b);
-    }
-    const HeldBytes& held = scanner.held();
-    std::string held_text(held.bytes, held.bytes + held.count);
-    held_text.insert(static_cast<std::size_t>(held.blanks.empty() ? 0 : held.blanks_after),
-                     held.blanks);
-    streams_.close_document_streams();
-    return {scan_state, read("IN.APN"), held_text, scanner.marker()};
+  // The events of the document recorded as a scan ahead records them, then replayed.
+  std::string recorded_events(const std::string& input) {
+    name_document(input);
+    test_support::KeptBlocks kept;
+    ScanEventLog log(kept);
+    DocumentStreams scan(DocumentStreams::kBlockSize, DocumentStreams::Mode::ScanOnly);
+    // Nothing moves it: a recorded scan writes nothing that would read it.
+    const Numbering untouched;
+    MarkerScanner scanner(untouched, config_, scan, log, options_);
+    scan.open_document_streams({path("IN.DOC"), {}, nullptr});
+    scanner.scan_open_document();
+    scan.close_document_streams();
+    log.finish();
+    test_support::EventTrace replayed;
+    kept.replay(replayed);
+    return replayed.text();
   }
 
-  // What the events of the next scanner do, as the state's pass has them.
-  ScanEffects& effects() {
+  // Where the events of the next scanner go: they take effect as the state's pass has
+  // them, and are written down in the trace.
+  ScanEvents& effects() {
     effects_.emplace(state_, config_, *symbols_, listings_, &streams_);
-    return *effects_;
+    trace_.emplace();
+    tee_.emplace(*effects_, *trace_);
+    return *tee_;
   }
 
-  // The marker state the last process() left.
-  const MarkerState& marker() const { return scanner_->marker(); }
+  // The events of the last scan.
+  std::string events() const { return trace_->text(); }
 
   Console console_ = Console::capturing();
   RunState state_{console_};
@@ -191,151 +158,112 @@ class MarkerScannerTest : public test_support::ScratchFolderTest {
   Listings listings_{toc_, figures_, tables_};
   DocumentStreams streams_;
   std::optional<ScanEffects> effects_;
+  std::optional<test_support::EventTrace> trace_;
+  std::optional<test_support::EventTee> tee_;
   std::optional<MarkerScanner> scanner_;
 };
 
-// One row of the transition table: bytes fed from ScanText through dispatch, and what
-// they leave behind.
-struct Transition {
-  const char* row;
-  int lead_ins;              // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
-  const char* preset_flags;  // the marker state before the bytes
+// A whole document through the scanner, and what comes out: the copy and the events.
+struct Scanned {
+  const char* what;
+  int lead_ins;  // 1: "<"; 2: "<" ">"; 3: "<" ">" "!"
   std::string input;
-  ScanState next_state;
-  std::string output;  // written so far
-  std::string held;    // HeldBytes afterwards
-  int page;            // page_number afterwards, from 1
-  const char* flags_after;
-  std::string name{};  // symbol_name collected so far
+  std::string output;
+  std::string events;
   bool text_rule = false;
 };
 
-TEST_F(MarkerScannerTest, EveryRowOfTheTransitionTable) {
-  const Transition rows[] = {
-      // ScanText
-      {"text: lead_in_1", 2, "", "<", ScanLeadIn1, "", "<", 1, ""},
-      {"text: lead_in_1 with top bit", 2, "", "\xBC", ScanLeadIn1, "", "\xBC", 1, ""},
-      {"text: carriage return", 2, "", "\r", ScanText, "\r", "", 1, ""},
-      {"text: line feed", 2, "", "\n", ScanText, "\n", "", 1, ""},
-      {"text: form feed", 2, "", "\f", ScanText, "\f", "", 2, ""},
-      {"text: form feed with top bit", 2, "", "\x8C", ScanText, "\x8C", "", 2, ""},
-      {"text: carriage return with top bit", 2, "", "\x8D", ScanText, "\x8D", "", 1, ""},
-      {"text: anything else", 2, "", std::string("x\xE9\x00", 3), ScanText,
-       std::string("x\xE9\x00", 3), "", 1, ""},
-      // ScanLeadIn1
-      {"lead-in 1: no lead_in_2, command", 1, "", "<#", ScanLevel, "", "<#", 1, "TC"},
-      {"lead-in 1: no lead_in_2, no command", 1, "", "<x", ScanText, "<x", "", 1, ""},
-      {"lead-in 1: lead_in_2", 2, "", "<>", ScanLeadIn2, "", "<>", 1, ""},
-      {"lead-in 1: lead_in_1 again", 2, "", "<<", ScanLeadIn1, "<", "<", 1, ""},
-      {"lead-in 1: anything else", 2, "", "<x", ScanText, "<x", "", 1, ""},
-      {"lead-in 1: top bit kept", 2, "", "\xBC\xF8", ScanText, "\xBC\xF8", "", 1, ""},
-      {"lead-in 1: form feed", 2, "", "<\f", ScanText, "<\f", "", 2, ""},
-      {"lead-in 1: line end is text", 2, "TC", "<\r", ScanText, "<\r", "", 1, "TC"},
-      // ScanLeadIn2
-      {"lead-in 2: no lead_in_3, command", 2, "", "<>*", ScanLevel, "", "<>*", 1, "C"},
-      {"lead-in 2: lead_in_3", 3, "", "<>!", ScanCommand, "", "<>!", 1, ""},
-      {"lead-in 2: lead_in_1 again", 3, "", "<><", ScanLeadIn1, "<>", "<", 1, ""},
-      {"lead-in 2: anything else", 3, "", "<>x", ScanText, "<>x", "", 1, ""},
-      {"lead-in 2: form feed", 3, "", "<>\f", ScanText, "<>\f", "", 2, ""},
-      {"lead-in 2: line end is text", 3, "C", "<>\n", ScanText, "<>\n", "", 1, "C"},
-      // ScanCommand, reached after the last lead-in character
-      {"command: blank", 3, "TCFBSN", "<>! ", ScanCommand, "", "<>!", 1, ""},
-      {"command: blank 0xA0", 2, "TCFBSN", "<>\xA0", ScanCommand, "", "<>", 1, ""},
-      {"command: blanks then #", 2, "", "<>  #", ScanLevel, "", "<>#", 1, "TC"},
-      {"command: #", 3, "FBSN", "<>!#", ScanLevel, "", "<>!#", 1, "TC"},
-      {"command: *", 2, "TFBSN", "<>*", ScanLevel, "", "<>*", 1, "C"},
-      {"command: ?", 2, "TCFB", "<>?", ScanName, "", "<>", 1, "SN"},
-      {"command: P", 2, "N", "<>P", ScanName, "", "<>", 1, "S"},
-      {"command: p", 2, "N", "<>p", ScanName, "", "<>", 1, "S"},
-      {"command: F", 2, "TB", "<>F", ScanName, "<i>Fig 1:", "<>", 1, "CF"},
-      {"command: f", 2, "", "<>f", ScanName, "<i>Fig 1:", "<>", 1, "CF"},
-      {"command: T", 2, "TF", "<>T", ScanName, "<b><i>Tab 1", "<>", 1, "CB"},
-      {"command: t", 2, "", "<>t", ScanName, "<b><i>Tab 1", "<>", 1, "CB"},
-      {"command: @", 2, "TC", "<>@", ScanText, "0", "<>", 1, ""},
-      {"command: @ with top bit", 2, "", "<>\xC0", ScanText, "0", "<>", 1, ""},
-      {"command: form feed", 2, "TC", "<>\f", ScanText, "<>\f", "", 2, ""},
-      {"command: carriage return", 2, "TC", "<>\r", ScanText, "<>\r", "", 1, ""},
-      {"command: anything else", 2, "S", "<>x", ScanText, "<>x", "", 1, ""},
-      {"command: blank then no command", 2, "", "<> x", ScanText, "<>x", "", 1, ""},
-      // ScanLevel
-      {"level: 1", 2, "", "<>#1", ScanName, "<b>1.", "<>#", 1, "TC"},
-      {"level: 9", 2, "", "<>*9", ScanName, "<b>0.0.0.0.0.0.0.0.1.", "<>*", 1, "C"},
-      {"level: digit with top bit", 2, "", "<>#\xB2", ScanName, "<b>0.1.", "<>#", 1, "TC"},
-      {"level: 0", 2, "", "<>#0", ScanText, "<>#0", "", 1, ""},
-      {"level: letter", 2, "", "<>*x", ScanText, "<>*x", "", 1, ""},
-      {"level: form feed", 2, "", "<>#\f", ScanText, "<>#\f", "", 2, ""},
-      {"level: top bit kept", 2, "", "<>#\xA0", ScanText, "<>#\xA0", "", 1, ""},
-      // ScanName, after a page reference to a name never defined
-      {"name: letter", 2, "", "<>Pa", ScanName, "", "<>", 1, "S", "A"},
-      {"name: digit first", 2, "", "<>P7x", ScanName, "", "<>", 1, "S", "7X"},
-      {"name: - and _", 2, "", "<>P-_", ScanName, "", "<>", 1, "S", "-_"},
-      {"name: top bit dropped", 2, "", "<>P\xE1\xB5", ScanName, "", "<>", 1, "S", "A5"},
-      {"name: letters past ten dropped", 2, "", "<>Pabcdefghijkl", ScanName, "", "<>", 1, "S",
-       "ABCDEFGHIJ"},
-      {"name: - after ten ends it", 2, "", "<>Pabcdefghij-", ScanText, "-", "<>", 1, "S"},
-      {"name: form feed", 2, "", "<>Pab\f", ScanText, "\f", "<>", 2, "S", "AB"},
-      {"name: anything else ends it", 2, "", "<>Pab,", ScanText, ",", "<>", 1, "S"},
-      // The text rule: a line end ends the line in every state, with the off-sequences
-      // of its heading before it; blanks are held, and what is no command leaves the
-      // line's flags alone.
-      {"text rule, lead-in 1: line end", 2, "TC", "<\r", ScanText, "<</b>\r", "", 1, "T", "",
+// Every kind of byte after each step of a marker: the lead-in characters, the command,
+// the level digit, the name; and under the text rule, where a line end ends the line
+// in every state and what is no marker stays text.
+TEST_F(MarkerScannerTest, EveryKindOfByteAtEachStepOfAMarker) {
+  const Scanned rows[] = {
+      // In plain text
+      {"text: line ends, form feeds, other bytes", 2, std::string("a\r\n\f\x8C\x8Dx\xE9\x00", 9),
+       std::string("a\r\n\f\x8C\x8Dx\xE9\x00", 9), "pages 2"},
+      {"text: lead_in_1 with top bit", 2, "\xBC>@", "0", "chapter"},
+      {"text: lead_in_1 alone at the end", 2, "a<", "a<", ""},
+      // After lead_in_1
+      {"lead-in 1: no lead_in_2, command", 1, "<#1 A\n", "<b>1. A</b>\n", "heading 1|entry toc  A"},
+      {"lead-in 1: no lead_in_2, no command", 1, "<x", "<x", ""},
+      {"lead-in 1: lead_in_2", 2, "<>@", "0", "chapter"},
+      {"lead-in 1: lead_in_1 again", 2, "<<>@", "<0", "chapter"},
+      {"lead-in 1: anything else, top bit kept", 2, "<x\xBC\xF8", "<x\xBC\xF8", ""},
+      {"lead-in 1: form feed", 2, "<\f", "<\f", "pages 1"},
+      {"lead-in 1: line end is text", 2, "<>#1 A <\rB\n", "<b>1. A <\rB</b>\n",
+       "heading 1|entry toc  A <\rB"},
+      // After lead_in_2
+      {"lead-in 2: no lead_in_3, command", 2, "<>*1 A\n", "<b>1. A</b>\n", "heading 1"},
+      {"lead-in 2: lead_in_3", 3, "<>!@", "0", "chapter"},
+      {"lead-in 2: lead_in_1 again", 3, "<><>!@", "<>0", "chapter"},
+      {"lead-in 2: anything else", 3, "<>x", "<>x", ""},
+      {"lead-in 2: form feed", 3, "<>\f", "<>\f", "pages 1"},
+      {"lead-in 2: line end is text", 3, "<>!*1 A <>\nB\n", "<b>1. A <>\nB</b>\n", "heading 1"},
+      // At the command, after the last lead-in character
+      {"command: a blank ends the line's capture", 3, "<>!#1 A <>! x\n", "<b>1. A <>!x\n",
+       "heading 1"},
+      {"command: blank 0xA0, then @", 2, "<>#1 A <>\xA0@\n", "<b>1. A 1\n", "heading 1|chapter"},
+      {"command: blanks then #", 2, "<>  #1 A\n", "<b>1. A</b>\n", "heading 1|entry toc  A"},
+      {"command: # after three lead-ins", 3, "<>!#2 B\n", "<b>0.1. B</b>\n",
+       "heading 2|entry toc  B"},
+      {"command: ?", 2, "<>?x1.", ".", "ref X1"},
+      {"command: P and p", 2, "<>Pa <>pb.", " .", "ref A|ref B"},
+      {"command: F", 2, "<>Fa x\n", "<i>Fig 1: x</i>\n", "figure|define F A|entry fig  x"},
+      {"command: f", 2, "<>f x\n", "<i>Fig 1: x</i>\n", "figure|entry fig  x"},
+      {"command: T", 2, "<>T y\n", "<b><i>Tab 1 y</b></i>\n", "table|entry tbl  y"},
+      {"command: t", 2, "<>t\n", "<b><i>Tab 1\n</b></i>", "table|entry tbl \n"},
+      {"command: @", 2, "<>@", "0", "chapter"},
+      {"command: @ with top bit", 2, "<>\xC0", "0", "chapter"},
+      {"command: form feed", 2, "<>#1 A <>\fB\n", "<b>1. A <>\fB\n", "heading 1|pages 1"},
+      {"command: carriage return", 2, "<>#1 A <>\rB\n", "<b>1. A <>\rB\n", "heading 1"},
+      {"command: anything else", 2, "<>x", "<>x", ""},
+      {"command: blank then no command", 2, "<> x", "<>x", ""},
+      // At the level digit
+      {"level: 9", 2, "<>*9 A\n", "<b>0.0.0.0.0.0.0.0.1. A</b>\n", "heading 9"},
+      {"level: digit with top bit", 2, "<>#\xB2 A\n", "<b>0.1. A</b>\n", "heading 2|entry toc  A"},
+      {"level: 0", 2, "<>#0", "<>#0", ""},
+      {"level: letter", 2, "<>*x", "<>*x", ""},
+      {"level: form feed", 2, "<>#\f", "<>#\f", "pages 1"},
+      {"level: top bit kept", 2, "<>#\xA0", "<>#\xA0", ""},
+      // In a name, after a page reference
+      {"name: letter", 2, "<>Pa.", ".", "ref A"},
+      {"name: digit first", 2, "<>P7x.", ".", "ref 7X"},
+      {"name: - and _", 2, "<>P-_.", ".", "ref -_"},
+      {"name: top bit dropped", 2, "<>P\xE1\xB5.", ".", "ref A5"},
+      {"name: letters past ten dropped", 2, "<>Pabcdefghijkl.", ".", "ref ABCDEFGHIJ"},
+      {"name: - after ten ends it", 2, "<>Pabcdefghij-", "-", "ref ABCDEFGHIJ"},
+      {"name: form feed drops it", 2, "<>Pab\f", "\f", "pages 1"},
+      {"name: anything else ends it", 2, "<>Pab,", ",", "ref AB"},
+      // The text rule
+      {"text rule, lead-in 1: line end", 2, "<>#1 A <\rB\n", "<b>1. A <</b>\rB\n",
+       "heading 1|entry toc  A <", true},
+      {"text rule, lead-in 2: form feed", 3, "<>!*1 A <>\fB\n", "<b>1. A <></b>\fB\n",
+       "heading 1|pages 1", true},
+      {"text rule, command: blanks go back", 3, "<>!#1 A <>! \xA0 x\n",
+       "<b>1. A <>! \xA0 x</b>\n", "heading 1|entry toc  A <>! \xA0 x", true},
+      {"text rule, command: blanks then #", 2, "<>F f <>  #1 A\n", "<i>Fig 1: f <b>1. A</b>\n",
+       "figure|heading 1|entry toc  A", true},
+      {"text rule, command: line feed", 2, "<>#1 A <> \nB\n", "<b>1. A <> </b>\nB\n",
+       "heading 1|entry toc  A <> ", true},
+      {"text rule, command: @ drops the blanks", 2, "<>#1 A <> @ B\n", "<b>1. A 1 B\n",
+       "heading 1|chapter", true},
+      {"text rule, level: blanks go back", 2, "<> #x", "<> #x", "", true},
+      {"text rule, level: line feed", 2, "<>#\n", "<>#\n", "", true},
+      {"text rule, name: line end", 2, "<>#1ab\r", "<b>1.</b>\r",
+       "heading 1|define P AB|entry toc ", true},
+      {"text rule, name: form feed", 2, "<>Fab\f", "<i>Fig 1:</i>\f", "figure|entry fig |pages 1",
        true},
-      {"text rule, lead-in 2: form feed", 3, "C", "<>\f", ScanText, "<></b>\f", "", 2, "", "",
-       true},
-      {"text rule, command: blanks held", 3, "TCFBSN", "<>! \xA0 ", ScanCommand, "",
-       "<>! \xA0 ", 1, "TCFBSN", "", true},
-      {"text rule, command: blanks then #", 2, "F", "<>  #", ScanLevel, "", "<>  #", 1, "TC",
-       "", true},
-      {"text rule, command: blanks then no command", 2, "TC", "<>  x", ScanText, "<>  x", "", 1,
-       "TC", "", true},
-      {"text rule, command: line feed", 2, "TC", "<> \n", ScanText, "<> </b>\n", "", 1, "T",
-       "", true},
-      {"text rule, command: @ drops the blanks", 2, "TC", "<> @", ScanText, "0", "<> ", 1, "",
-       "", true},
-      {"text rule, level: blanks go back", 2, "", "<> #x", ScanText, "<> #x", "", 1, "", "",
-       true},
-      {"text rule, level: line feed", 2, "", "<>#\n", ScanText, "<>#\n", "", 1, "", "", true},
-      {"text rule, name: line end", 2, "", "<>#1ab\r", ScanText, "<b>1.</b>\r", "<>#", 1, "T",
-       "", true},
-      {"text rule, name: form feed", 2, "", "<>Fab\f", ScanText, "<i>Fig 1:</i>\f", "<>", 2,
-       "F", "", true},
   };
-  for (const Transition& row : rows) {
-    SCOPED_TRACE(row.row);
+  for (const Scanned& row : rows) {
+    SCOPED_TRACE(row.what);
     state_ = RunState(console_);
+    symbols_.emplace(64);
+    listings_.toc_lines = listings_.figure_list_lines = listings_.table_list_lines = 99;
     config_.lead_in_2 = row.lead_ins >= 2 ? '>' : 0;
     config_.lead_in_3 = row.lead_ins == 3 ? '!' : 0;
-    MarkerState preset;
-    set_flags(preset, row.preset_flags);
-    // Every command that starts a name clears what was collected before.
-    for (const char ch : std::string("XYZ"))
-      preset.symbol_name.take(static_cast<unsigned char>(ch));
     options_.text = row.text_rule;
-
-    const Driven driven = drive(row.input, preset);
-    EXPECT_EQ(driven.state, row.next_state);
-    EXPECT_EQ(driven.output, row.output);
-    EXPECT_EQ(driven.held, row.held);
-    EXPECT_EQ(state_.numbering.page_number, row.page);
-    EXPECT_EQ(flags(driven.marker), row.flags_after);
-    if (driven.state == ScanName) {
-      EXPECT_EQ(driven.marker.symbol_name.view(), row.name);
-    }
-  }
-}
-
-TEST_F(MarkerScannerTest, AStateOutsideTheSixIsAProgramError) {
-  name_document("");
-  MarkerScanner scanner(state_.numbering, config_, streams_, effects());
-  streams_.open_document_streams(files());
-  for (const int scan_state : {-1, 3, 4, 5, 6, 7, 8, 12, 255}) {
-    SCOPED_TRACE(scan_state);
-    try {
-      scanner.dispatch(static_cast<ScanState>(scan_state), 'x', 'x');
-      ADD_FAILURE() << "no error";
-    } catch (const FatalError& fatal) {
-      EXPECT_STREQ(fatal.what(), "\nProgram error # 01, unable to continue\n");
-    }
+    EXPECT_EQ(process(row.input), row.output);
+    EXPECT_EQ(events(), row.events);
   }
 }
 
@@ -360,7 +288,7 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
     const char* what;
     std::string input;
     std::string output;
-    const char* flags_after;
+    const char* events;
   };
   const Case cases[] = {
       {"lead-in 1", "a<", "a<", ""},
@@ -369,15 +297,15 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
       {"command after a blank", "a<>! ", "a<>!", ""},
       {"heading command", "a<>!#", "a<>!#", ""},
       {"heading command with top bit set", "a<>!\xAA", "a<>!\xAA", ""},
-      {"reference name", "a<>!?name", "a", "SN"},
-      {"caption name", "a<>!Fname", "a<i>Fig 1:</i>", "F"},
+      {"reference name", "a<>!?name", "a", ""},
+      {"caption name", "a<>!Fname", "a<i>Fig 1:</i>", "figure|entry fig "},
   };
   config_.lead_in_3 = '!';
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     state_ = RunState(console_);
     EXPECT_EQ(process(c.input), c.output);
-    EXPECT_EQ(flags(marker()), c.flags_after);
+    EXPECT_EQ(events(), c.events);
     EXPECT_FALSE(state_.needs_pass_2);  // no reference was made
   }
   EXPECT_EQ(toc_.bytes, "");
@@ -390,7 +318,7 @@ TEST_F(MarkerScannerTest, EndOfInputWritesBackAnUnfinishedMarkerAndDropsAName) {
 TEST_F(MarkerScannerTest, OpenLineIsCompletedAtTheEndOfItsDocument) {
   EXPECT_EQ(process("<>#1 Intro"), "<b>1. Intro</b>");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
-  EXPECT_EQ(flags(marker()), "T");
+  EXPECT_EQ(events(), "heading 1|entry toc  Intro");
   EXPECT_EQ(scanner_->captured_text(), "");
   EXPECT_EQ(process("next\n"), "next\n");
   EXPECT_EQ(toc_.bytes, toc_line("1.", " Intro", "  1"));
@@ -432,7 +360,6 @@ TEST_F(MarkerScannerTest, HeadingNumbersInEveryStyleWithTheirSeparators) {
   EXPECT_EQ(process(input), output);
   const Counters counters{2, 0, 5, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(state_.numbering.level_counters, counters);
-  EXPECT_EQ(marker().heading_level, 3);
   EXPECT_EQ(toc_.bytes, "");
 }
 
@@ -674,7 +601,8 @@ TEST_F(MarkerScannerTest, MarkersAcrossTheBlockBoundary) {
   }
 }
 
-// The bulk copy of text runs must give exactly what the handlers give byte by byte.
+// The bulk copy of text runs must give exactly what the handlers give byte by byte,
+// and a recorded scan the events of the scan in hand.
 TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
   const char* const pieces[] = {"<",  ">",    "!",    "#", "*", "?",  "P",    "p",    "F",
                                 "t",  "@",    "1",    "3", "0", " ",  "\xA0", "\r",   "\n",
@@ -707,7 +635,7 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
     }
 
     struct Result {
-      std::string output, toc, figures, tables, console;
+      std::string output, toc, figures, tables, console, events;
       std::int16_t page;
       Counters counters;
     };
@@ -725,6 +653,7 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
                     figures_.bytes,
                     tables_.bytes,
                     console_.captured(),
+                    events(),
                     state_.numbering.page_number,
                     state_.numbering.level_counters};
     };
@@ -740,6 +669,9 @@ TEST_F(MarkerScannerTest, BulkCopyAgreesWithTheHandlersOnRandomDocuments) {
       EXPECT_EQ(bulk.figures, bytewise.figures);
       EXPECT_EQ(bulk.tables, bytewise.tables);
       EXPECT_EQ(bulk.console, bytewise.console);
+      EXPECT_EQ(bulk.events, bytewise.events);
+      // A scan ahead, which only records, reports what the scan in hand reported.
+      EXPECT_EQ(recorded_events(input), bulk.events);
       EXPECT_EQ(bulk.page, bytewise.page);
       EXPECT_EQ(bulk.counters, bytewise.counters);
     }

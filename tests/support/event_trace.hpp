@@ -56,6 +56,47 @@ class EventTrace final : public ScanEvents {
   int pages_ = 0;
 };
 
+// Hands every event to `first` and to `second`, in that order; a reference is answered
+// by `first`.
+class EventTee final : public ScanEvents {
+ public:
+  EventTee(ScanEvents& first, ScanEvents& second) : first_(first), second_(second) {}
+
+  void pages(int count) override {
+    first_.pages(count);
+    second_.pages(count);
+  }
+  void heading(int level) override {
+    first_.heading(level);
+    second_.heading(level);
+  }
+  void caption(bool figure) override {
+    first_.caption(figure);
+    second_.caption(figure);
+  }
+  void chapter() override {
+    first_.chapter();
+    second_.chapter();
+  }
+  void entry(Entry listing, std::string_view text) override {
+    first_.entry(listing, text);
+    second_.entry(listing, text);
+  }
+  void define(SymbolKind kind, const char* name) override {
+    first_.define(kind, name);
+    second_.define(kind, name);
+  }
+  const SymbolNode* reference(const char* name) override {
+    const SymbolNode* node = first_.reference(name);
+    (void)second_.reference(name);
+    return node;
+  }
+
+ private:
+  ScanEvents& first_;
+  ScanEvents& second_;
+};
+
 // Keeps the blocks a recording hands over.
 class KeptBlocks final : public ScanEventSink {
  public:
