@@ -389,8 +389,9 @@ void MarkerScanner::write_caption(bool figure) {
   make_text([&] {
     const bool by_chapter = caption_by_chapter(figure, config_);
     const CaptionNumbers& numbers = figure ? numbering_.figure_numbers : numbering_.table_numbers;
-    write_attributes_on(config_, output_,
-                        figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
+    write_attributes_on(
+        config_, output_,
+        figure ? config_.figure_caption_attributes : config_.table_caption_attributes);
     put_text(figure ? config_.figure_label : config_.table_label);
     put(' ');
     // A value of 0 ends the number: before the first chapter a by-chapter caption has
@@ -399,7 +400,8 @@ void MarkerScanner::write_caption(bool figure) {
       const LevelText chapter = by_chapter ? level_text(0) : LevelText();
       put_text(caption_number_text(numbers, by_chapter, chapter));
     }
-    const unsigned char suffix = figure ? config_.figure_number_suffix : config_.table_number_suffix;
+    const unsigned char suffix =
+        figure ? config_.figure_number_suffix : config_.table_number_suffix;
     if (suffix != 0) put(suffix);
   });
   // The captured caption text starts with the first byte after the number.

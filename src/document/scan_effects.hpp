@@ -26,8 +26,8 @@ class ScanEffects final : public ScanEvents {
 
   // The role is the state's pass. `marked`: the streams writing the document's copy
   // as pass 1 scans it, told when the document turns out to need pass 2.
-  ScanEffects(RunState& state, const ConfigBlock& config, SymbolTable& symbols,
-              Listings& listings, DocumentStreams* marked = nullptr);
+  ScanEffects(RunState& state, const ConfigBlock& config, SymbolTable& symbols, Listings& listings,
+              DocumentStreams* marked = nullptr);
 
   void pages(int count) override;
   void heading(int level) override;

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <optional>

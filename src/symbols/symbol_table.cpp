@@ -218,8 +218,8 @@ const SymbolNode* SymbolTable::find_symbol(const char* name) const {
   // A name not there is undefined for good when nothing is shared, when the definer
   // itself asks, or once the definitions are complete: known before the lookup, which
   // must see every definition made up to then.
-  const bool settled =
-      defines_here() || sharing_->phase.load(std::memory_order_acquire) == SymbolSharing::Phase::Complete;
+  const bool settled = defines_here() || sharing_->phase.load(std::memory_order_acquire) ==
+                                             SymbolSharing::Phase::Complete;
   // A name defined already is found without the lock (see probe), which would
   // otherwise pass from core to core at every lookup and slow the definer down with it.
   if (const SymbolNode* node = lookup(name); node != nullptr || settled) return node;

@@ -137,8 +137,8 @@ std::string reference_page(const Target& target, const ConfigBlock& config) {
 std::string shown_number(const Target& target, const ConfigBlock& config) {
   // A number too large for its style is the run's message, not the editor's.
   if (target.kind == SymbolKind::Heading) {
-    return std::string(
-        std::string_view(heading_number_text(target.numbering.level_counters, target.level, config)));
+    return std::string(std::string_view(
+        heading_number_text(target.numbering.level_counters, target.level, config)));
   }
   const bool figure = target.kind == SymbolKind::Figure;
   const CaptionNumbers& numbers =
@@ -147,9 +147,9 @@ std::string shown_number(const Target& target, const ConfigBlock& config) {
   text += ' ';
   if (numbers[0] == 0) return text;
   const bool by_chapter = (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
-  const LevelText chapter =
-      by_chapter ? level_number_text(target.numbering.level_counters[0], config.level_styles[0].style)
-                 : LevelText();
+  const LevelText chapter = by_chapter ? level_number_text(target.numbering.level_counters[0],
+                                                           config.level_styles[0].style)
+                                       : LevelText();
   text += std::string_view(caption_number_text(numbers, by_chapter, chapter));
   return text;
 }
