@@ -35,15 +35,15 @@ int main(int argc, char** argv) {
   kelvidor::end_if_stopped();
   // A run that ended before its checks still shows what it held back.
   console.release();
-  // After the message it belongs to, on standard error, so standard output stays as it
-  // was; only to a terminal or a pipe: a file there may be one the run reads, and the
-  // checks that would say so may not have come yet.
-  if (!hint.empty() && !console.error_file() && console.error_stream_open()) {
-    (void)kelvidor::write_to_descriptor(2, hint);
-  }
+  // On standard error, after the message it belongs to, so standard output stays as it
+  // was: once the run has checked that standard error is no file it reads or writes,
+  // else only to a terminal or a pipe.
+  const bool error_stream_safe =
+      (console.error_stream_checked() || !console.error_file()) && console.error_stream_open();
+  if (!hint.empty() && error_stream_safe) (void)kelvidor::write_to_descriptor(2, hint);
   // The files are complete, but what the console should have shown is not.
   if (console.lost()) {
-    if (console.error_stream_open()) {
+    if (error_stream_safe) {
       (void)kelvidor::write_to_descriptor(2, kelvidor::messages::kConsoleLost);
     }
     status = 1;

@@ -44,6 +44,10 @@ class Console {
   void close_error_stream(bool console_too);
   // False once close_error_stream() was called.
   bool error_stream_open() const { return error_open_; }
+  // Standard error has been looked at and is no file the run reads or writes: what
+  // is said after an error may go there, whatever it is.
+  void mark_error_stream_checked() { error_checked_ = true; }
+  bool error_stream_checked() const { return error_checked_; }
   // True once a write to the console failed.
   bool lost() const { return lost_; }
 
@@ -54,6 +58,7 @@ class Console {
   bool lost_ = false;
   bool held_ = false;
   bool error_open_ = true;
+  bool error_checked_ = false;
   bool silent_ = false;
   std::optional<std::pair<dev_t, ino_t>> file_;
   std::string captured_;  // also what is held back

@@ -1,6 +1,7 @@
 // The whole run, wiring the subsystems together in their start-up order. Kept apart
 // from the driver's own pieces (run_driver.cpp) so that those are tested alone.
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,46 @@
 
 namespace kelvidor {
 
+namespace {
+
+// A standard stream that is a file the run reads or writes is refused on the other
+// one, or with no word when both are.
+void check_standard_streams(Console& console, const Options& options,
+                            const std::vector<DocumentLine>& documents) {
+  std::optional<std::string> output_clash;
+  if (const auto& file = console.file()) output_clash = console_clash(1, *file, options, documents);
+  if (const auto file = console.error_file()) {
+    if (const std::optional<std::string> clash = console_clash(2, *file, options, documents)) {
+      console.close_error_stream(output_clash.has_value());
+      throw FatalError(*clash);
+    }
+  }
+  if (output_clash) {
+    console.divert_to_error();
+    throw FatalError(*output_clash);
+  }
+}
+
+// A command line that was not understood names no files for certain, but any of its
+// arguments, or what stands before an argument's last slash, may be one: a standard
+// stream that is such a file gets no word, and the message goes to the other one.
+void quiet_streams_named(Console& console, int argc, const char* const* argv) {
+  std::vector<std::string> names;
+  for (int i = 1; i < argc; ++i) {
+    names.emplace_back(argv[i]);
+    if (const char* slash = std::strrchr(argv[i], '/')) names.emplace_back(argv[i], slash);
+  }
+  const bool output_named = console.file() && stream_file_among(1, names) != nullptr;
+  if (stream_file_among(2, names) != nullptr) {
+    console.close_error_stream(output_named);
+    return;
+  }
+  if (output_named) console.divert_to_error();
+  console.mark_error_stream_checked();
+}
+
+}  // namespace
+
 int run(int argc, const char* const* argv, Console& console) {
   // Asked for help or the version: that is all the run does.
   if (const std::optional<std::string> text = help_or_version(argc, argv)) {
@@ -37,10 +78,19 @@ int run(int argc, const char* const* argv, Console& console) {
   RunState state(console);
   SymbolTable symbols = init_symbol_table(console);
   const Options options = [&] {
-    Options given = parse_command_line(argc, argv);
-    given.part_size = forced_part_size(std::getenv("KELVIDOR_PART_SIZE"));
-    return given;
+    try {
+      Options given = parse_command_line(argc, argv);
+      given.part_size = forced_part_size(std::getenv("KELVIDOR_PART_SIZE"));
+      return given;
+    } catch (FatalError&) {
+      quiet_streams_named(console, argc, argv);
+      throw;
+    }
   }();
+  // The files known before anything is read: a message or a hint after an error there
+  // (an unreadable configuration, a bad control file) must not go into one of them.
+  check_standard_streams(console, options, {});
+  console.mark_error_stream_checked();
   const ConfigBlock config = [&] {
     try {
       return load_configuration(options.config_file);
@@ -54,20 +104,7 @@ int run(int argc, const char* const* argv, Console& console) {
   // that cannot succeed leaves every file as it was.
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
-  // A standard stream that is such a file is refused on the other one, or with no
-  // word when both are.
-  std::optional<std::string> output_clash;
-  if (const auto& file = console.file()) output_clash = console_clash(1, *file, options, documents);
-  if (const auto file = console.error_file()) {
-    if (const std::optional<std::string> clash = console_clash(2, *file, options, documents)) {
-      console.close_error_stream(output_clash.has_value());
-      throw FatalError(*clash);
-    }
-  }
-  if (output_clash) {
-    console.divert_to_error();
-    throw FatalError(*output_clash);
-  }
+  check_standard_streams(console, options, documents);
   // Another run of the book would write the same outputs: this one waits for it (as
   // long as SECONDS/W allows), and then looks at the files as that run left them.
   const RunLock lock(options.control_file, options.lock_wait);
