@@ -45,6 +45,22 @@ void check_standard_streams(Console& console, const Options& options,
   }
 }
 
+// The run ends before its checks, on its configuration: a standard stream that is one
+// of the book's documents or their copies must not take the message or the hint
+// either. When the control file cannot be read, which files those are is not known,
+// and the hint goes only to a terminal or a pipe.
+void check_streams_against_documents(Console& console, const Options& options) {
+  if (!console.file() && !console.error_file()) return;
+  std::vector<DocumentLine> documents;
+  try {
+    documents = read_document_lines(read_control_file(options.control_file));
+  } catch (const FatalError&) {
+    return;
+  }
+  check_standard_streams(console, options, documents);
+  console.mark_error_stream_checked();
+}
+
 // A command line that was not understood names no files for certain, but any of its
 // arguments, or what stands before an argument's last slash, may be one: a standard
 // stream that is such a file gets no word, and the message goes to the other one.
@@ -87,15 +103,15 @@ int run(int argc, const char* const* argv, Console& console) {
       throw;
     }
   }();
-  // The files known before anything is read: a message or a hint after an error there
-  // (an unreadable configuration, a bad control file) must not go into one of them.
+  // The files known before anything is read: a message after an error there (an
+  // unreadable configuration, a bad control file) must not go into one of them.
   check_standard_streams(console, options, {});
-  console.mark_error_stream_checked();
   const ConfigBlock config = [&] {
     try {
       return load_configuration(options.config_file);
     } catch (FatalError& error) {
       add_settings_hint(error, options.config_file);
+      check_streams_against_documents(console, options);
       throw;
     }
   }();
@@ -105,6 +121,7 @@ int run(int argc, const char* const* argv, Console& console) {
   const std::vector<DocumentLine> documents =
       read_document_lines(read_control_file(options.control_file));
   check_standard_streams(console, options, documents);
+  console.mark_error_stream_checked();
   // Another run of the book would write the same outputs: this one waits for it (as
   // long as SECONDS/W allows), and then looks at the files as that run left them.
   const RunLock lock(options.control_file, options.lock_wait);
