@@ -386,8 +386,10 @@ TEST_F(DocumentStreamsTest, ChecksEachExpectedRangeAtItsEnd) {
     std::uint64_t wrong_range_end;  // a refusal delivers no block beyond it; 0: any
   };
   const std::vector<Case> cases = {
-      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 7000)}, {kEnd, hash(7000, 10000)}}, false, 0},
-      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 6999)}, {kEnd, hash(7000, 10000)}}, true, 7000},
+      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 7000)}, {kEnd, hash(7000, 10000)}},
+       false, 0},
+      {0, 0, {{3000, hash(0, 3000)}, {7000, hash(3000, 6999)}, {kEnd, hash(7000, 10000)}},
+       true, 7000},
       {0, 0, {{3000, hash(0, 3000)}, {kEnd, hash(3000, 9999)}}, true, 0},
       // The document ends before its last range does.
       {0, 0, {{3000, hash(0, 3000)}, {12000, hash(3000, 10000)}}, true, 0},
