@@ -495,13 +495,7 @@ void MarkerScanner::reference_symbol(const char* name) {
   // of an entry.
   const SymbolNode* node = events_.reference(name);
   if (node == nullptr) return;
-  make_text([&] {
-    if (marker_.number_reference) {
-      write_symbol_number(output_, *node);
-    } else {
-      write_symbol_page(output_, *node);
-    }
-  });
+  make_text([&] { write_reference(output_, *node, marker_.number_reference); });
 }
 
 }  // namespace kelvidor

@@ -48,10 +48,10 @@ LevelText lower_case_text(const char* text) {
 
 }  // namespace
 
-bool report_too_large(std::int16_t value, NumberStyle style, Console& console) {
+bool print_too_large(std::int16_t value, NumberStyle style, Console& console) {
   const bool roman = style == NumberStyle::UpperRoman || style == NumberStyle::LowerRoman;
   const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
-  if ((!roman && !alpha) || value <= 99) return false;
+  if (!roman && !alpha) return false;
   console.print(format_message(roman ? messages::kTooLargeForRoman : messages::kTooLargeForAlpha,
                                static_cast<int>(value)));
   return true;

@@ -20,9 +20,15 @@ LevelText format_level_number(std::int16_t value, NumberStyle style, Console& co
 // The same text without the message.
 LevelText level_number_text(std::int16_t value, NumberStyle style);
 
+// The message of a value above 99 in a roman or alpha style: prints it, and is true,
+// when `style` is one of them.
+bool print_too_large(std::int16_t value, NumberStyle style, Console& console);
+
 // Only the message of format_level_number: prints it, and is true, when `value` is
-// above 99 in a roman or alpha style.
-bool report_too_large(std::int16_t value, NumberStyle style, Console& console);
+// above 99 in a roman or alpha style. Most values are small, and need no more look.
+inline bool report_too_large(std::int16_t value, NumberStyle style, Console& console) {
+  return value > 99 && print_too_large(value, style, console);
+}
 
 // The constant tables for 0 to 99.
 extern const char* const kRomanTable[100];

@@ -5,16 +5,12 @@
 
 namespace kelvidor {
 
-bool reference_symbol(const SymbolTable& table, const char* name, bool number_reference,
-                      ByteSink& out) {
-  const SymbolNode* node = table.find_symbol(name);
-  if (node == nullptr) return false;
+void write_reference(ByteSink& out, const SymbolNode& node, bool number_reference) {
   if (number_reference) {
-    write_symbol_number(out, *node);
+    write_symbol_number(out, node);
   } else {
-    write_symbol_page(out, *node);
+    write_symbol_page(out, node);
   }
-  return true;
 }
 
 std::string undefined_symbol_message(const char* name, const std::string& file_name) {

@@ -5,10 +5,9 @@
 
 namespace kelvidor {
 
-// Writes the number (number_reference) or the page of the named symbol to `out`, the
-// document output; false, writing nothing, when the name is not defined (yet).
-bool reference_symbol(const SymbolTable& table, const char* name, bool number_reference,
-                      ByteSink& out);
+// Writes the number (number_reference) or the page of the symbol at `node` to `out`,
+// the document output, as a reference to it shows it.
+void write_reference(ByteSink& out, const SymbolNode& node, bool number_reference);
 
 // The message for a reference whose symbol is still undefined in pass 2.
 std::string undefined_symbol_message(const char* name, const std::string& file_name);

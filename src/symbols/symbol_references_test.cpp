@@ -76,11 +76,10 @@ class ReferenceSymbolTest : public ::testing::Test {
 
   // What the reference writes, or "(undefined)".
   std::string reference(const char* name, bool number) {
+    const SymbolNode* node = table_.find_symbol(name);
+    if (node == nullptr) return "(undefined)";
     StringSink out;
-    if (!reference_symbol(table_, name, number, out)) {
-      EXPECT_EQ(out.bytes, "");
-      return "(undefined)";
-    }
+    write_reference(out, *node, number);
     return out.bytes;
   }
 
