@@ -11,13 +11,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "common/byte_sink.hpp"
-#include "common/console.hpp"
-#include "common/run_state.hpp"
+#include "base/byte_sink.hpp"
+#include "base/console.hpp"
 #include "config/config_block.hpp"
 #include "document/byte_search.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/run_state.hpp"
 #include "document/scan_effects.hpp"
 #include "listings/toc.hpp"
 #include "support/config_builder.hpp"

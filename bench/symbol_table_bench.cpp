@@ -9,9 +9,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/run_state.hpp"
+#include "base/console.hpp"
 #include "config/config_block.hpp"
+#include "document/run_state.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "config/config_block.hpp"
 #include "settings_compiler.hpp"
 #include "settings_writer.hpp"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <span>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "config/attributes.hpp"
 #include "config/config_fields.hpp"
 #include "settings_compiler.hpp"

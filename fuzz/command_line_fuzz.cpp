@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "common/messages.hpp"
+#include "app/command_line.hpp"
+#include "base/messages.hpp"
 #include "fuzz_support.hpp"
-#include "run/command_line.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;

@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
-#include "common/console.hpp"
-#include "common/messages.hpp"
-#include "common/run_state.hpp"
+#include "app/control_file.hpp"
+#include "app/run_driver.hpp"
+#include "base/console.hpp"
+#include "base/messages.hpp"
+#include "document/run_state.hpp"
 #include "fuzz_support.hpp"
-#include "run/control_file.hpp"
-#include "run/run_driver.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kelvidor;

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "common/byte_sink.hpp"
-#include "common/bytes.hpp"
-#include "common/console.hpp"
-#include "common/run_state.hpp"
+#include "base/byte_sink.hpp"
+#include "base/bytes.hpp"
+#include "base/console.hpp"
 #include "config/attributes.hpp"
 #include "config/config_block.hpp"
 #include "config/config_fields.hpp"
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/run_state.hpp"
 #include "document/scan_effects.hpp"
 #include "document/scan_observer.hpp"
 #include "fuzz_support.hpp"

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 namespace kelvidor::fuzz {
 

@@ -2,12 +2,12 @@
 #include <new>
 #include <string>
 
-#include "common/console.hpp"
-#include "common/fatal_error.hpp"
-#include "common/file.hpp"
-#include "common/messages.hpp"
-#include "common/stop_signal.hpp"
-#include "run/run_driver.hpp"
+#include "app/run_driver.hpp"
+#include "base/console.hpp"
+#include "base/fatal_error.hpp"
+#include "base/file.hpp"
+#include "base/messages.hpp"
+#include "base/stop_signal.hpp"
 
 int main(int argc, char** argv) {
   kelvidor::prepare_standard_descriptors();

@@ -1,7 +1,7 @@
 #include "config/attributes.hpp"
 
-#include "common/fatal_error.hpp"
-#include "common/messages.hpp"
+#include "base/fatal_error.hpp"
+#include "base/messages.hpp"
 #include "config/config_fields.hpp"
 
 namespace kelvidor {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "support/config_builder.hpp"
 
 namespace kelvidor {

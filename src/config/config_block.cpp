@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/compare_strings.hpp"
-#include "common/fatal_error.hpp"
-#include "common/file.hpp"
-#include "common/messages.hpp"
+#include "base/compare_strings.hpp"
+#include "base/fatal_error.hpp"
+#include "base/file.hpp"
+#include "base/messages.hpp"
 #include "config/attributes.hpp"
 #include "config/config_fields.hpp"
 #include "config/config_layout.hpp"

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/fatal_error.hpp"
-#include "common/messages.hpp"
+#include "base/fatal_error.hpp"
+#include "base/messages.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {

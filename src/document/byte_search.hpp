@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace kelvidor {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace kelvidor {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "common/fatal_error.hpp"
-#include "common/messages.hpp"
-#include "common/output_files.hpp"
+#include "base/fatal_error.hpp"
+#include "base/messages.hpp"
+#include "base/output_files.hpp"
 
 namespace kelvidor {
 

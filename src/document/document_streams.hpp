@@ -7,10 +7,10 @@
 #include <span>
 #include <string>
 
-#include "common/byte_sink.hpp"
-#include "common/content_hash.hpp"
-#include "common/file.hpp"
-#include "common/write_behind.hpp"
+#include "base/byte_sink.hpp"
+#include "base/content_hash.hpp"
+#include "base/file.hpp"
+#include "base/write_behind.hpp"
 
 namespace kelvidor {
 

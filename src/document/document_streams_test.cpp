@@ -14,8 +14,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/content_hash.hpp"
-#include "common/fatal_error.hpp"
+#include "base/content_hash.hpp"
+#include "base/fatal_error.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {

@@ -1,6 +1,6 @@
 #include "document/marker_commands.hpp"
 
-#include "common/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace kelvidor {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/numbering.hpp"
 #include "config/config_block.hpp"
+#include "numbering/numbering.hpp"
 
 namespace kelvidor {
 

@@ -4,15 +4,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "common/bytes.hpp"
-#include "common/fatal_error.hpp"
-#include "common/messages.hpp"
+#include "base/bytes.hpp"
+#include "base/fatal_error.hpp"
+#include "base/messages.hpp"
 #include "config/attributes.hpp"
 #include "document/byte_search.hpp"
-#include "document/heading_numbering.hpp"
 #include "document/marker_commands.hpp"
 #include "document/scan_events.hpp"
 #include "numbering/caption_number.hpp"
+#include "numbering/heading_numbering.hpp"
 #include "symbols/symbol_references.hpp"
 
 namespace kelvidor {

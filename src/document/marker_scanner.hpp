@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/numbering.hpp"
 #include "config/config_block.hpp"
 #include "document/captured_text.hpp"
 #include "document/document_streams.hpp"
@@ -12,6 +11,7 @@
 #include "document/scan_events.hpp"
 #include "document/scan_observer.hpp"
 #include "numbering/level_number.hpp"
+#include "numbering/numbering.hpp"
 
 namespace kelvidor {
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "common/bytes.hpp"
-#include "common/messages.hpp"
+#include "base/bytes.hpp"
+#include "base/messages.hpp"
 #include "document/scan_effects.hpp"
 #include "support/config_builder.hpp"
 #include "support/event_trace.hpp"

@@ -3,10 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/invariant.hpp"
-#include "document/heading_numbering.hpp"
+#include "base/invariant.hpp"
 #include "document/marker_commands.hpp"
 #include "listings/caption_lists.hpp"
+#include "numbering/heading_numbering.hpp"
 #include "numbering/level_number.hpp"
 #include "symbols/symbol_references.hpp"
 

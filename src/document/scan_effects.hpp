@@ -2,9 +2,9 @@
 
 #include <string_view>
 
-#include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "document/document_streams.hpp"
+#include "document/run_state.hpp"
 #include "document/scan_events.hpp"
 #include "listings/toc.hpp"
 #include "symbols/symbol_table.hpp"

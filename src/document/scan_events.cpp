@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/fatal_error.hpp"
-#include "common/messages.hpp"
+#include "base/fatal_error.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 #include "support/event_trace.hpp"
 
 namespace kelvidor {

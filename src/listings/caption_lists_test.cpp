@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "common/console.hpp"
+#include "base/console.hpp"
 #include "support/config_builder.hpp"
 
 namespace kelvidor {

@@ -1,6 +1,6 @@
 #include "listings/listing_file.hpp"
 
-#include "common/messages.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

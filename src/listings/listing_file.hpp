@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_sink.hpp"
-#include "common/file.hpp"
-#include "common/output_files.hpp"
+#include "base/byte_sink.hpp"
+#include "base/file.hpp"
+#include "base/output_files.hpp"
 
 namespace kelvidor {
 

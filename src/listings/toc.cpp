@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string_view>
 
-#include "common/bytes.hpp"
-#include "common/fixed_text.hpp"
-#include "common/format.hpp"
+#include "base/bytes.hpp"
+#include "base/fixed_text.hpp"
+#include "base/format.hpp"
 #include "config/attributes.hpp"
 #include "numbering/level_number.hpp"
 

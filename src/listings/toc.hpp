@@ -5,11 +5,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/byte_sink.hpp"
-#include "common/console.hpp"
-#include "common/numbering.hpp"
+#include "base/byte_sink.hpp"
+#include "base/console.hpp"
 #include "config/config_block.hpp"
 #include "listings/text_columns.hpp"
+#include "numbering/numbering.hpp"
 
 namespace kelvidor {
 

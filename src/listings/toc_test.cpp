@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/console.hpp"
+#include "base/console.hpp"
 #include "support/config_builder.hpp"
 
 namespace kelvidor {

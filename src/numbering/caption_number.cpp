@@ -1,6 +1,6 @@
 #include "numbering/caption_number.hpp"
 
-#include "common/format.hpp"
+#include "base/format.hpp"
 
 namespace kelvidor {
 

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "common/fixed_text.hpp"
-#include "common/numbering.hpp"
+#include "base/fixed_text.hpp"
+#include "numbering/numbering.hpp"
 
 namespace kelvidor {
 

@@ -1,6 +1,6 @@
 #include "numbering/level_number.hpp"
 
-#include "common/messages.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "common/console.hpp"
-#include "common/fixed_text.hpp"
+#include "base/console.hpp"
+#include "base/fixed_text.hpp"
 #include "config/config_block.hpp"
 
 namespace kelvidor {

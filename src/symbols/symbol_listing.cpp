@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "common/file.hpp"
-#include "common/format.hpp"
-#include "common/messages.hpp"
+#include "base/file.hpp"
+#include "base/format.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/output_files.hpp"
+#include "base/output_files.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "common/fatal_error.hpp"
+#include "base/fatal_error.hpp"
 
 namespace kelvidor {
 namespace {

@@ -1,7 +1,7 @@
 #include "symbols/symbol_references.hpp"
 
-#include "common/format.hpp"
-#include "common/messages.hpp"
+#include "base/format.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/byte_sink.hpp"
+#include "base/byte_sink.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor {

@@ -7,10 +7,10 @@
 #include <random>
 #include <shared_mutex>
 
-#include "common/cancelled.hpp"
-#include "common/fatal_error.hpp"
-#include "common/invariant.hpp"
-#include "common/messages.hpp"
+#include "base/cancelled.hpp"
+#include "base/fatal_error.hpp"
+#include "base/invariant.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 

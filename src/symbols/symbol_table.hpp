@@ -10,11 +10,11 @@
 #include <shared_mutex>
 #include <thread>
 
-#include "common/compare_strings.hpp"
+#include "base/compare_strings.hpp"
 #include <string>
 
-#include "common/console.hpp"
-#include "common/numbering.hpp"
+#include "base/console.hpp"
+#include "numbering/numbering.hpp"
 
 namespace kelvidor {
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "common/compare_strings.hpp"
-#include "common/fatal_error.hpp"
+#include "base/compare_strings.hpp"
+#include "base/fatal_error.hpp"
 
 namespace kelvidor {
 namespace {

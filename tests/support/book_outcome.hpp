@@ -11,15 +11,15 @@
 #include <system_error>
 #include <vector>
 
-#include "common/byte_sink.hpp"
-#include "common/console.hpp"
-#include "common/fatal_error.hpp"
-#include "common/run_state.hpp"
+#include "app/control_file.hpp"
+#include "base/byte_sink.hpp"
+#include "base/console.hpp"
+#include "base/fatal_error.hpp"
 #include "config/config_block.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/run_state.hpp"
+#include "engine/book_passes.hpp"
 #include "listings/toc.hpp"
-#include "run/book_passes.hpp"
-#include "run/control_file.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor::test_support {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.hpp"
+#include "base/format.hpp"
 #include "cfg_messages.hpp"
-#include "common/fatal_error.hpp"
-#include "common/format.hpp"
 #include "config/config_block.hpp"
 #include "defaults.hpp"
 #include "settings_compiler.hpp"

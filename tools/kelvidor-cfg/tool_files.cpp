@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/console.hpp"
+#include "base/fatal_error.hpp"
+#include "base/file.hpp"
+#include "base/format.hpp"
 #include "cfg_messages.hpp"
-#include "common/console.hpp"
-#include "common/fatal_error.hpp"
-#include "common/file.hpp"
-#include "common/format.hpp"
 
 namespace kelvidor::cfg {
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "diagnostic.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/run_state.hpp"
 #include "document/scan_observer.hpp"
 #include "report.hpp"
 #include "rule_settings.hpp"

@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "common/bytes.hpp"
+#include "base/bytes.hpp"
 #include "utf8.hpp"
 
 namespace kelvidor::check {

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "book_file.hpp"
-#include "common/numbering.hpp"
 #include "config/config_block.hpp"
 #include "document/scan_observer.hpp"
 #include "findings.hpp"
+#include "numbering/numbering.hpp"
 #include "report.hpp"
 #include "symbols/symbol_table.hpp"
 

@@ -6,10 +6,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/start_threads.hpp"
 #include "book_file.hpp"
+#include "engine/book_passes.hpp"
 #include "line_index.hpp"
-#include "common/start_threads.hpp"
-#include "run/book_passes.hpp"
 
 namespace kelvidor::check {
 

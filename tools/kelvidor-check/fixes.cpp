@@ -10,8 +10,8 @@
 #include <map>
 #include <system_error>
 
+#include "base/file.hpp"
 #include "book_file.hpp"
-#include "common/file.hpp"
 
 namespace kelvidor::check {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <numeric>
 
-#include "common/bytes.hpp"
+#include "base/bytes.hpp"
 
 namespace kelvidor::check {
 

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "base/console.hpp"
+#include "base/file.hpp"
 #include "book_check.hpp"
-#include "common/console.hpp"
-#include "common/file.hpp"
 #include "fixes.hpp"
 #include "report.hpp"
 #include "rule_settings.hpp"

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "document/heading_numbering.hpp"
 #include "numbering/caption_number.hpp"
+#include "numbering/heading_numbering.hpp"
 #include "numbering/level_number.hpp"
 #include "symbols/symbol_references.hpp"
 

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "common/numbering.hpp"
-#include "common/run_state.hpp"
 #include "config/config_block.hpp"
 #include "document/marker_scanner.hpp"
+#include "document/run_state.hpp"
 #include "document/scan_observer.hpp"
+#include "numbering/numbering.hpp"
 #include "symbols/symbol_table.hpp"
 
 namespace kelvidor::lsp {
