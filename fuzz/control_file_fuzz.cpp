@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/control_file.hpp"
-#include "app/run_driver.hpp"
 #include "base/console.hpp"
 #include "base/messages.hpp"
 #include "document/run_state.hpp"
+#include "engine/document_passes.hpp"
 #include "fuzz_support.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-
 #include <vector>
+
+#include "engine/document_passes.hpp"
 
 namespace kelvidor {
 
@@ -39,13 +40,6 @@ struct ControlLine {
   std::size_t name_start = 0;
 };
 ControlLine classify_control_line(std::string line);
-
-// One document line of the control file: the document and the name of its copy.
-struct DocumentLine {
-  std::string input_name;
-  std::string output_name;
-  bool operator==(const DocumentLine&) const = default;
-};
 
 // The document lines of a control file's bytes, in order. Empty lines are skipped; a
 // line of white space only, or with a carriage return before its name, throws

@@ -8,7 +8,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/control_file.hpp"
 #include "base/fatal_error.hpp"
+#include "document/run_state.hpp"
+#include "engine/document_passes.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {

@@ -17,7 +17,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/run_driver.hpp"
 #include "base/cancelled.hpp"
 #include "base/fatal_error.hpp"
 #include "base/invariant.hpp"
@@ -26,6 +25,7 @@
 #include "document/document_streams.hpp"
 #include "document/marker_scanner.hpp"
 #include "document/scan_effects.hpp"
+#include "engine/document_passes.hpp"
 #include "engine/part_copies.hpp"
 #include "engine/scan_ahead.hpp"
 

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/control_file.hpp"
 #include "config/config_block.hpp"
 #include "document/marker_scanner.hpp"
 #include "document/run_state.hpp"
+#include "engine/document_passes.hpp"
 #include "listings/toc.hpp"
 #include "symbols/symbol_table.hpp"
 

@@ -13,11 +13,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_file.hpp"
 #include "base/block_channel.hpp"
 #include "document/document_streams.hpp"
 #include "document/run_state.hpp"
 #include "engine/book_passes.hpp"
+#include "engine/document_passes.hpp"
 #include "numbering/numbering.hpp"
 
 namespace kelvidor {

@@ -10,11 +10,11 @@
 #include <thread>
 #include <vector>
 
-#include "app/control_file.hpp"
 #include "base/block_channel.hpp"
 #include "document/run_state.hpp"
 #include "document/scan_events.hpp"
 #include "engine/book_passes.hpp"
+#include "engine/document_passes.hpp"
 #include "engine/part_copies.hpp"
 
 namespace kelvidor {
