@@ -11,7 +11,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/control_file.hpp"
 #include "base/byte_sink.hpp"
 #include "base/console.hpp"
 #include "base/fatal_error.hpp"
