@@ -1,8 +1,5 @@
 #pragma once
 
-#include "config/config_block.hpp"
-#include "numbering/numbering.hpp"
-
 namespace kelvidor {
 
 // What the command character of a marker (its decision character) asks for.
@@ -20,12 +17,5 @@ enum class MarkerCommand {
 };
 
 MarkerCommand marker_command(unsigned char c);
-
-// Whether figures (or tables) are numbered within chapters.
-bool caption_by_chapter(bool figure, const ConfigBlock& config);
-
-// Counts a figure (or a table) caption: its running number one up or, numbered within
-// chapters, the chapter and the number within it. True when numbered within chapters.
-bool count_caption(Numbering& numbering, bool figure, const ConfigBlock& config);
 
 }  // namespace kelvidor

@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "base/invariant.hpp"
-#include "document/marker_commands.hpp"
 #include "listings/caption_lists.hpp"
+#include "numbering/caption_number.hpp"
 #include "numbering/heading_numbering.hpp"
 #include "numbering/level_number.hpp"
 #include "symbols/symbol_references.hpp"

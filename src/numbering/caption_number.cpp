@@ -4,6 +4,22 @@
 
 namespace kelvidor {
 
+bool caption_by_chapter(bool figure, const ConfigBlock& config) {
+  return (figure ? config.figures_by_chapter : config.tables_by_chapter) == 1;
+}
+
+bool count_caption(Numbering& numbering, bool figure, const ConfigBlock& config) {
+  CaptionNumbers& numbers = figure ? numbering.figure_numbers : numbering.table_numbers;
+  const bool by_chapter = caption_by_chapter(figure, config);
+  if (by_chapter) {
+    numbers[0] = numbering.level_counters[0];
+    numbers[1] = static_cast<std::int16_t>(numbers[1] + 1);
+  } else {
+    numbers[0] = static_cast<std::int16_t>(numbers[0] + 1);
+  }
+  return by_chapter;
+}
+
 CaptionNumberText caption_number_text(const CaptionNumbers& numbers, bool by_chapter,
                                       std::string_view chapter_text) {
   CaptionNumberText text;
