@@ -52,7 +52,7 @@ def main(argv):
                 not lines[1].startswith(" KELVIDOR is a post-processor"):
             failures.append("Description is %r: a synopsis, then the long text" % description)
         depends = fields.get("Depends", "")
-        for library in ("libc6", "libstdc++6", "libutf8proc2", "libxxhash0"):
+        for library in ("libc6", "libstdc++6", "libutf8proc2", "libxxhash0", "libfmt9"):
             if not re.search(r"(^|, )%s \(>= [0-9]" % re.escape(library), depends):
                 failures.append("Depends %r lacks a versioned %s (dpkg-shlibdeps)" % (depends, library))
 
