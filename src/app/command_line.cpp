@@ -18,7 +18,7 @@ namespace {
 [[noreturn]] void invalid_command_line(const std::string& hint) {
   throw FatalError(messages::kInvalidCommandLine, hint + kUsageLines);
 }
-[[noreturn]] void invalid_command_line(const char* hint, const char* argument) {
+[[noreturn]] void invalid_command_line(Message<ByteText> hint, const char* argument) {
   invalid_command_line(format_message(hint, argument));
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -16,6 +17,7 @@
 #include <utility>
 
 #include "base/fatal_error.hpp"
+#include "base/file.hpp"
 #include "base/messages.hpp"
 
 namespace kelvidor {
@@ -31,11 +33,11 @@ struct Found {
 
 // Throws `message` with the name when the name cannot be looked up for any reason but
 // its absence.
-Found look_up(const std::string& name, const char* message) {
+Found look_up(const std::string& name, FileMessage message) {
   struct stat status {};
   if (::stat(name.c_str(), &status) != 0) {
     if (errno == ENOENT || errno == ENOTDIR) return {};
-    throw FatalError(format_message(message, name.c_str()));
+    throw FatalError(format_message(message, name, std::strerror(errno)));
   }
   return {true, status.st_mode, {status.st_dev, status.st_ino}};
 }
@@ -133,7 +135,7 @@ struct Output {
   // For the messages: "the copy of DOCUMENT" when there is a document, else the role.
   const char* role;
   const std::string* document;
-  const char* open_message;
+  FileMessage open_message;
   Found found;
   std::optional<NewFile> new_file;  // for one that does not exist yet
 };
@@ -262,7 +264,8 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
                      ::faccessat(AT_FDCWD, output.name.c_str(), W_OK, AT_EACCESS) == 0 &&
                      (!S_ISREG(output.found.mode) || (path && folder_writable(*path)))
                : output.new_file && output.new_file->writable;
-    if (!can_write) throw FatalError(format_message(output.open_message, output.name.c_str()));
+    // No call failed, so there is no system's reason to give.
+    if (!can_write) throw FatalError(format_message(output.open_message, output.name, ""));
     if (places != nullptr) {
       places->add({output.name, path ? path->string() : output.name, output.open_message, exists,
                    exists && !S_ISREG(output.found.mode), output.found.id, output.found.mode});
@@ -287,9 +290,9 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
 std::optional<std::string> console_clash(int descriptor, const std::pair<dev_t, ino_t>& console,
                                          const Options& options,
                                          const std::vector<DocumentLine>& documents) {
-  const char* const is_input =
+  const Message<ByteText> is_input =
       descriptor == 2 ? messages::kErrorStreamIsInput : messages::kConsoleIsInput;
-  const char* const is_output =
+  const Message<ByteText, ByteText> is_output =
       descriptor == 2 ? messages::kErrorStreamIsOutput : messages::kConsoleIsOutput;
   // Only a file that exists can be the console; the checks after this one report the
   // rest with their own messages.

@@ -5,7 +5,6 @@
 #include <string_view>
 #include <system_error>
 
-#include "base/format.hpp"
 #include "base/messages.hpp"
 
 namespace kelvidor {

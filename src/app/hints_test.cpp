@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "base/format.hpp"
 #include "base/messages.hpp"
 #include "support/scratch_folder.hpp"
 

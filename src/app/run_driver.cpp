@@ -11,7 +11,7 @@ void open_listing_files(const std::string& control_file_name, ListingFile& toc,
   struct Listing {
     ListingFile& file;
     const char* extension;
-    const char* message;
+    FileMessage message;
   };
   const Listing listings[] = {
       {toc, "TOC", messages::kUnableToOpenTocFile},

@@ -20,12 +20,12 @@ namespace {
 
 }  // namespace
 
-void fail_with_reason(const char* format, const std::string& name) {
+void fail_with_reason(FileMessage message, const std::string& name) {
   const int reason = errno;
   // A limit reached reads otherwise as a fault of the file: the system's reason goes
   // along, for standard error.
   const bool limit = reason == EMFILE || reason == ENFILE || reason == ENOMEM || reason == EAGAIN;
-  throw FatalError(format_message(format, name.c_str(), std::strerror(reason)),
+  throw FatalError(format_message(message, name.c_str(), std::strerror(reason)),
                    limit ? format_message(messages::kLimitReason, std::strerror(reason)) : "");
 }
 

@@ -9,15 +9,20 @@
 #include <string>
 #include <string_view>
 
+#include "base/byte_text.hpp"
+#include "base/message_format.hpp"
+
 namespace kelvidor {
 
-// What the console says when a file fails: one format for a failed open and one for a
-// failed read or write (a failed close or status query counts as the latter), each
-// with one %s for the file's name and, where it is wanted, a second %s for the
-// system's reason. Every file the program touches is given its pair.
+// What the console says when a file fails: its text has a {} for the file's name and,
+// where it is wanted, a second {} for the system's reason.
+using FileMessage = Message<ByteText, ByteText>;
+
+// One message for a failed open and one for a failed read or write (a failed close or
+// status query counts as the latter). Every file the program touches is given its pair.
 struct FileMessages {
-  const char* open;
-  const char* transfer;
+  FileMessage open;
+  FileMessage transfer;
 };
 
 // What tells one version of a file from another: which file it is (device and inode),
@@ -160,10 +165,10 @@ class FileWriter {
   std::size_t count_ = 0;
 };
 
-// Throws FatalError with `format` for the file `name` after a failed call: the system's
-// reason (errno) goes along as a second argument, for the formats that show it, and a
-// limit reached (too many open files, no memory) also for standard error.
-[[noreturn]] void fail_with_reason(const char* format, const std::string& name);
+// Throws FatalError with `message` for the file `name` after a failed call: the
+// system's reason (errno) goes along as its second value, for the messages that show
+// it, and a limit reached (too many open files, no memory) also for standard error.
+[[noreturn]] void fail_with_reason(FileMessage message, const std::string& name);
 
 // Writes all of the bytes to an open descriptor, through short writes and
 // interruptions; false on an error. For descriptors the program does not own.

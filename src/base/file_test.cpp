@@ -17,7 +17,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr FileMessages kMessages{"open %s\n", "transfer %s\n"};
+// Each shows only the file's name, as most of the program's do.
+constexpr Message<ByteText> kOpen = "open {}\n";
+constexpr Message<ByteText> kTransfer = "transfer {}\n";
+constexpr FileMessages kMessages{kOpen, kTransfer};
 
 class FileTest : public test_support::ScratchFolderTest {};
 

@@ -71,7 +71,7 @@ std::uint64_t first_seed() {
   return seed;
 }
 
-[[noreturn]] void fail_open(const char* message, const std::string& name) {
+[[noreturn]] void fail_open(FileMessage message, const std::string& name) {
   fail_with_reason(message, name);
 }
 

@@ -22,7 +22,7 @@ namespace kelvidor {
 struct OutputPlace {
   std::string name;  // as the run names it: in its messages, and to find it here
   std::string path;  // where the file is or will be: the name with its links followed
-  const char* open_message = nullptr;
+  FileMessage open_message;
   bool exists = false;
   // Not a regular file (a device, a pipe): written in place, as it is.
   bool direct = false;
@@ -73,7 +73,7 @@ class OutputFiles {
   struct Entry {
     std::string name;
     std::unique_ptr<std::string> linked_path;  // only when the links lead elsewhere
-    const char* open_message = nullptr;
+    FileMessage open_message;
     std::pair<dev_t, ino_t> id{};
     mode_t mode = 0;
     bool exists = false;

@@ -16,13 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr FileMessages kMessages{"open %s\n", "transfer %s\n"};
+// Each shows only the file's name, as most of the program's do.
+constexpr Message<ByteText> kOpen = "open {}\n";
+constexpr Message<ByteText> kTransfer = "transfer {}\n";
+constexpr FileMessages kMessages{kOpen, kTransfer};
 
 class OutputFilesTest : public test_support::ScratchFolderTest {
  protected:
   // The place of `name` as the checks settle it: links followed.
   OutputPlace place(const std::string& name) const {
-    OutputPlace place{path(name), path(name), "open %s\n"};
+    OutputPlace place{path(name), path(name), kOpen};
     fs::path at = path(name);
     while (fs::is_symlink(at)) at = at.parent_path() / fs::read_symlink(at);
     place.path = at.string();

@@ -13,7 +13,10 @@
 namespace kelvidor {
 namespace {
 
-constexpr FileMessages kMessages{"open %s\n", "transfer %s\n"};
+// Each shows only the file's name, as most of the program's do.
+constexpr Message<ByteText> kOpen = "open {}\n";
+constexpr Message<ByteText> kTransfer = "transfer {}\n";
+constexpr FileMessages kMessages{kOpen, kTransfer};
 constexpr std::size_t kBlock = 4096;
 
 class WriteBehindTest : public test_support::ScratchFolderTest {};

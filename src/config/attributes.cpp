@@ -38,7 +38,7 @@ void resolve_attribute_set(const ConfigBlock& config, AttributeSet& set) {
     if (code == 0) break;
     const std::int8_t found = find_attribute(config, code);
     if (found == kNoAttribute) {
-      throw FatalError(format_message(messages::kInvalidAttributeCode, code));
+      throw FatalError(format_message(messages::kInvalidAttributeCode, static_cast<char>(code)));
     }
     // A sixth code is checked like the others but there is no room to keep it.
     if (i < set.entries.size()) set.entries[i] = found;

@@ -12,7 +12,7 @@ bool is_code_letter(unsigned char code);
 // A code that is not a letter A-Z or a-z is never found.
 std::int8_t find_attribute(const ConfigBlock& config, unsigned char code);
 
-// Fills set.entries from set.codes; throws FatalError "Invalid attribute code %c\n".
+// Fills set.entries from set.codes; throws FatalError "Invalid attribute code {:c}\n".
 void resolve_attribute_set(const ConfigBlock& config, AttributeSet& set);
 
 // Resolves every set of the block in the loading order: for each level the toc entry

@@ -4,7 +4,7 @@
 
 namespace kelvidor {
 
-void ListingFile::create(const std::string& name, const char* open_message,
+void ListingFile::create(const std::string& name, FileMessage open_message,
                          OutputFiles* outputs) {
   const FileMessages messages{open_message, messages::kFileWriteError};
   writer_ = FileWriter(outputs != nullptr ? outputs->create(name, messages)

@@ -15,7 +15,7 @@ class ListingFile final : public ByteSink {
   // Creates (or empties) the file, or with `outputs` the file that is to replace it;
   // throws FatalError with `open_message` when it cannot be created. Write errors are
   // "File write error" for the file.
-  void create(const std::string& name, const char* open_message,
+  void create(const std::string& name, FileMessage open_message,
               OutputFiles* outputs = nullptr);
   void put(unsigned char byte) override { writer_.put(byte); }
   void put(std::string_view bytes) override { writer_.put(bytes); }

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "base/fatal_error.hpp"
+#include "base/messages.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
+
+constexpr Message<ByteText> kOpen = "open {}";
 
 std::string temp_path(const char* name) { return (fs::path(::testing::TempDir()) / name).string(); }
 
@@ -30,7 +33,7 @@ TEST(ListingFile, WritesBytesUnchanged) {
       11);
   {
     ListingFile file;
-    file.create(path, "open %s");
+    file.create(path, kOpen);
     EXPECT_EQ(file.name(), path);
     file.put(static_cast<unsigned char>(bytes[0]));
     file.put(std::string_view(bytes).substr(1));
@@ -44,7 +47,7 @@ TEST(ListingFile, KeepsWhatWasWrittenWhenNotClosed) {
   const std::string path = temp_path("listing_file_test_kept.FIG");
   {
     ListingFile file;
-    file.create(path, "open %s");
+    file.create(path, kOpen);
     file.put("entry\r\n");
   }
   EXPECT_EQ(read(path), "entry\r\n");
@@ -55,7 +58,7 @@ TEST(ListingFile, CreateFailsWithTheGivenMessage) {
   ListingFile file;
   const std::string path = temp_path("no_such_folder/BOOK.TBL");
   try {
-    file.create(path, "\nUnable to open list of tables file %s\n");
+    file.create(path, messages::kUnableToOpenTableListFile);
     ADD_FAILURE() << "no error";
   } catch (const FatalError& fatal) {
     EXPECT_EQ(fatal.what(), "\nUnable to open list of tables file " + path + "\n");
@@ -65,7 +68,7 @@ TEST(ListingFile, CreateFailsWithTheGivenMessage) {
 TEST(ListingFile, ReportsAWriteErrorOnClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
-  file.create("/dev/full", "open %s");
+  file.create("/dev/full", kOpen);
   file.put("an entry that cannot be written\r\n");
   try {
     file.close();
@@ -78,7 +81,7 @@ TEST(ListingFile, ReportsAWriteErrorOnClose) {
 TEST(ListingFile, EmptyFileOnAFullDeviceClosesCleanly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
-  file.create("/dev/full", "open %s");
+  file.create("/dev/full", kOpen);
   EXPECT_NO_THROW(file.close());
 }
 

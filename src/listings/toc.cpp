@@ -1,11 +1,12 @@
 #include "listings/toc.hpp"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <string_view>
 
 #include "base/bytes.hpp"
 #include "base/fixed_text.hpp"
-#include "base/format.hpp"
 #include "config/attributes.hpp"
 #include "numbering/level_number.hpp"
 
@@ -95,7 +96,8 @@ void write_page_field(const Numbering& numbering, const ConfigBlock& config, Con
   } else {
     out.put(std::string_view("  "));
   }
-  out.put(decimal_text(numbering.page_number));
+  const fmt::format_int page(numbering.page_number);
+  out.put(std::string_view(page.data(), page.size()));
 }
 
 void write_toc_entry(const Numbering& numbering, std::string_view heading_text,

@@ -1,6 +1,8 @@
 #include "numbering/caption_number.hpp"
 
-#include "base/format.hpp"
+#include <fmt/format.h>
+
+#include <string_view>
 
 namespace kelvidor {
 
@@ -26,11 +28,13 @@ CaptionNumberText caption_number_text(const CaptionNumbers& numbers, bool by_cha
   if (by_chapter) {
     text.append(chapter_text);
   } else {
-    text.append(decimal_text(numbers[0]));
+    const fmt::format_int number(numbers[0]);
+    text.append(std::string_view(number.data(), number.size()));
   }
   if (numbers[1] != 0) {
     text.push_back('-');
-    text.append(decimal_text(numbers[1]));
+    const fmt::format_int number(numbers[1]);
+    text.append(std::string_view(number.data(), number.size()));
   }
   return text;
 }

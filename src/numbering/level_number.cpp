@@ -1,5 +1,9 @@
 #include "numbering/level_number.hpp"
 
+#include <fmt/format.h>
+
+#include <string_view>
+
 #include "base/messages.hpp"
 
 namespace kelvidor {
@@ -62,7 +66,10 @@ LevelText level_number_text(std::int16_t value, NumberStyle style) {
   const bool alpha = style == NumberStyle::UpperAlpha || style == NumberStyle::LowerAlpha;
   // Decimal, a style byte without a meaning, and counters the tables have no text for
   // (negative ones, and those too large) all give the signed decimal text.
-  if ((!roman && !alpha) || value < 0 || value > 99) return LevelText(decimal_text(value));
+  if ((!roman && !alpha) || value < 0 || value > 99) {
+    const fmt::format_int digits(value);
+    return LevelText(std::string_view(digits.data(), digits.size()));
+  }
   const char* text = roman ? kRomanTable[value] : kAlphaTable[value];
   if (style == NumberStyle::LowerRoman || style == NumberStyle::LowerAlpha) {
     return lower_case_text(text);

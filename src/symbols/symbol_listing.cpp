@@ -1,9 +1,12 @@
 #include "symbols/symbol_listing.hpp"
 
+#include <fmt/format.h>
+
+#include <iterator>
 #include <string>
 
+#include "base/byte_text.hpp"
 #include "base/file.hpp"
-#include "base/format.hpp"
 #include "base/messages.hpp"
 
 namespace kelvidor {
@@ -19,12 +22,11 @@ void write_symbol_listing(const std::string& name, const SymbolTable& table,
   table.for_each([&](const SymbolNode& node) {
     if ((node.kind & kListingMark) == 0) return;
     // Name, kind letter and page, then the number: dots between its values.
-    line = format_message("%-15s  %c  %d-%d  ", node.name, node.kind & ~kListingMark,
-                          node.page_major, node.page_minor);
-    line += decimal_text(node.numbers[0]);
+    line.clear();
+    fmt::format_to(std::back_inserter(line), "{:<15}  {:c}  {}-{}  {}", ByteText(node.name),
+                   node.kind & ~kListingMark, node.page_major, node.page_minor, node.numbers[0]);
     for (int i = 1; i < 9 && node.numbers[i] != 0; ++i) {
-      line += '.';
-      line += decimal_text(node.numbers[i]);
+      fmt::format_to(std::back_inserter(line), ".{}", node.numbers[i]);
     }
     line += '\n';
     listing.put(line);

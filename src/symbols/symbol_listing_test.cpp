@@ -49,7 +49,7 @@ class SymbolListingTest : public ::testing::Test {
   Console console_ = Console::capturing();
   Numbering numbering_;
   const std::string file_name_ = "BOOK.DOC";
-  SymbolTable table_{4};
+  SymbolTable table_{5};
 };
 
 TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
@@ -67,9 +67,15 @@ TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
   numbering_.level_counters = {-4, 0, 9};
   numbering_.page_number = -1;
   define("0", SymbolKind::Heading, true);
+  // A name of three letters in five bytes takes the blanks of five; counters at their
+  // ends print as they are.
+  numbering_.level_counters = {32767, -32768};
+  numbering_.page_number = 32767;
+  define("\xc3\xa9t\xc3\xa9", SymbolKind::Heading, false);
 
   write_symbol_listing(listing_name_, table_);
   EXPECT_EQ(listing(),
+            "\xc3\xa9t\xc3\xa9            P  32767-0  32767.-32768\n"
             "0                P  -4--1  -4\n"
             "ABCDEFGHIJ       P  12-0  1.2\n"
             "FIG-1            F  3-12  3.2\n"

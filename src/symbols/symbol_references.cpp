@@ -1,9 +1,21 @@
 #include "symbols/symbol_references.hpp"
 
-#include "base/format.hpp"
+#include <fmt/format.h>
+
+#include <string_view>
+
 #include "base/messages.hpp"
 
 namespace kelvidor {
+
+namespace {
+
+void put_decimal(ByteSink& out, int value) {
+  const fmt::format_int digits(value);
+  out.put(std::string_view(digits.data(), digits.size()));
+}
+
+}  // namespace
 
 void write_reference(ByteSink& out, const SymbolNode& node, bool number_reference) {
   if (number_reference) {
@@ -20,18 +32,18 @@ std::string undefined_symbol_message(const char* name, const std::string& file_n
 void write_symbol_number(ByteSink& out, const SymbolNode& node) {
   const unsigned char letter = node.kind & static_cast<unsigned char>(~kListingMark);
   const unsigned char separator = letter == 'F' || letter == 'T' ? '-' : '.';
-  out.put(decimal_text(node.numbers[0]));
+  put_decimal(out, node.numbers[0]);
   for (int i = 1; i < 9 && node.numbers[i] != 0; ++i) {
     out.put(separator);
-    out.put(decimal_text(node.numbers[i]));
+    put_decimal(out, node.numbers[i]);
   }
 }
 
 void write_symbol_page(ByteSink& out, const SymbolNode& node) {
-  out.put(decimal_text(node.page_major));
+  put_decimal(out, node.page_major);
   if (node.page_minor != 0) {
     out.put(static_cast<unsigned char>('-'));
-    out.put(decimal_text(node.page_minor));
+    put_decimal(out, node.page_minor);
   }
 }
 

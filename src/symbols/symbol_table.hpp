@@ -222,7 +222,7 @@ void SymbolTable::for_each(Visit&& visit) const {
   for (std::size_t i = 0; i < size_; ++i) visit(pool[order[i]]);
 }
 
-// Reports the room ("Room for %d symbol table entries\n\n") and takes the pool.
+// Reports the room ("Room for {} symbol table entries\n\n") and takes the pool.
 SymbolTable init_symbol_table(Console& console, std::size_t capacity = kSymbolPoolCapacity);
 
 }  // namespace kelvidor

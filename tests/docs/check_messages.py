@@ -5,7 +5,7 @@ usage: check_messages.py README.md MESSAGES.hpp...
 
 Each `inline constexpr` text of the headers is one message. It is looked for in the
 README between backquotes, without the line feeds and carriage returns around it, and
-with every conversion (%s, %25s, %d, %c, {} or a macro such as the version) standing
+with every place of a value ({}, {:>25}, {:c} or a macro such as the version) standing
 for any text: the README writes them as NAME, N, X or VERSION.
 """
 
@@ -15,7 +15,7 @@ import sys
 DEFINITION = re.compile(
     r"inline\s+constexpr\s[^=;]*?\b(k\w+)\s*=\s*((?:\"(?:[^\"\\]|\\.)*\"\s*|[A-Z_][A-Z0-9_]*\s*)+);")
 PART = re.compile(r"\"((?:[^\"\\]|\\.)*)\"|([A-Z_][A-Z0-9_]*)")
-CONVERSION = re.compile(r"%[-+ #0-9.]*[sdciu]|\{[^{}]*\}")
+CONVERSION = re.compile(r"\{[^{}]*\}")
 ESCAPES = {"n": "\n", "r": "\r", "t": "\t", "\\": "\\", '"': '"', "'": "'"}
 ANY = "\x00"  # stands for a conversion until the pattern is built
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/fatal_error.hpp"
-#include "base/format.hpp"
 #include "cfg_messages.hpp"
 #include "config/config_block.hpp"
 #include "defaults.hpp"

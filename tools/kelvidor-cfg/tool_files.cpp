@@ -9,7 +9,6 @@
 #include "base/console.hpp"
 #include "base/fatal_error.hpp"
 #include "base/file.hpp"
-#include "base/format.hpp"
 #include "cfg_messages.hpp"
 
 namespace kelvidor::cfg {
