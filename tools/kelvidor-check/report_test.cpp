@@ -184,6 +184,33 @@ TEST(SarifReport, HasWhatCodeScanningReads) {
   EXPECT_FALSE(results[1].contains("fixes"));
 }
 
+// Every rule of the list found, last first, then every other one alone: each result's
+// ruleIndex is the place of its own rule in the log's list, whichever rules it holds.
+TEST(SarifReport, EachRuleIndexPointsAtItsOwnRule) {
+  std::vector<Diagnostic> every;
+  for (auto rule = kRules.rbegin(); rule != kRules.rend(); ++rule) {
+    every.push_back(make_diagnostic(*rule, {"CH1.DOC", 1, 1}, "found"));
+  }
+  std::vector<std::vector<Diagnostic>> logs = {every};
+  for (std::size_t i = 1; i < kRules.size(); i += 2) {
+    logs.push_back({make_diagnostic(kRules[i], {"CH1.DOC", 1, 1}, "found")});
+  }
+  for (const std::vector<Diagnostic>& list : logs) {
+    const json log = sarif_of(list);
+    const json& driver = log["runs"][0]["tool"]["driver"];
+    const json& results = log["runs"][0]["results"];
+    ASSERT_EQ(results.size(), list.size());
+    EXPECT_EQ(driver["rules"].size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+      SCOPED_TRACE(list[i].rule->code);
+      const std::size_t index = results[i]["ruleIndex"].get<std::size_t>();
+      ASSERT_LT(index, driver["rules"].size());
+      EXPECT_EQ(driver["rules"][index]["id"], list[i].rule->code);
+      EXPECT_EQ(results[i]["ruleId"], list[i].rule->code);
+    }
+  }
+}
+
 TEST(SarifReport, ColumnsInCodePointsAndFilesOutsideTheRootAbsolute) {
   Diagnostic diagnostic = make_diagnostic(rules::kLostBlank, {"/elsewhere/A.DOC", 1, 7, 11,
                                                               "\xC3\xA9t\xC3\xA9 ..  y"},

@@ -2,28 +2,47 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace kelvidor::check {
 namespace {
 
-// The guide's table of findings names every code with its severity, so that it cannot
-// fall behind the table of rules.
-TEST(Rules, TheGuideListsEveryCodeWithItsSeverity) {
+// The guide's table of findings lists exactly the rules of the list, in its order and
+// with their severities, and docs/rules holds a page for each and no other, so that
+// neither falls behind the list.
+TEST(Rules, TheGuideAndThePagesListExactlyTheRules) {
   std::ifstream in(KELVIDOR_SOURCE_DIR "/docs/checking.md");
   ASSERT_TRUE(in) << "docs/checking.md";
-  const std::string guide{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::set<std::string_view> codes;
-  for (const Rule& rule : kRules) {
-    SCOPED_TRACE(rule.code);
-    EXPECT_TRUE(codes.insert(rule.code).second) << "two rules with one code";
-    const std::string row = "| `" + std::string(rule.code) + "` | " +
-                            std::string(severity_name(rule.severity)) + " |";
-    EXPECT_NE(guide.find(row), std::string::npos) << row;
+  std::vector<std::string> rows;
+  bool in_table = false;
+  for (std::string line; std::getline(in, line);) {
+    if (line == "| Code | Severity | What |") {
+      in_table = true;
+    } else if (in_table && line.rfind("| `", 0) == 0) {
+      rows.push_back(line.substr(0, line.find(" |", line.find(" | ") + 3) + 2));
+    } else if (in_table && line != "|---|---|---|") {
+      break;
+    }
   }
+  std::vector<std::string> expected;
+  std::set<std::string> codes;
+  for (const Rule& rule : kRules) {
+    expected.push_back("| `" + std::string(rule.code) + "` | " +
+                       std::string(severity_name(rule.severity)) + " |");
+    EXPECT_TRUE(codes.insert(std::string(rule.code)).second) << "two rules with one code";
+  }
+  EXPECT_EQ(rows, expected);
+
+  std::set<std::string> pages;
+  const std::filesystem::path folder = KELVIDOR_SOURCE_DIR "/docs/rules";
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() == ".md") pages.insert(entry.path().stem().string());
+  }
+  EXPECT_EQ(pages, codes);
 }
 
 // Every rule has its page, embedded from docs/rules/CODE.md: its title, the first
