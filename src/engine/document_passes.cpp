@@ -8,6 +8,7 @@ namespace kelvidor {
 void run_pass(RunState& state, FileTable& table, int pass_number,
               const std::vector<DocumentLine>& documents,
               const std::function<void(std::size_t)>& process_document) {
+  // I10: the table was made with one record for each document line, and kept so.
   KELVIDOR_ASSERT(I10, table.size() == documents.size());
   state.pass_number = pass_number;
   // Each pass starts the numbering afresh; in pass 2 every document processed again

@@ -38,6 +38,7 @@ class FileTable {
     return records_[k];
   }
   const FileRecord& operator[](std::size_t k) const {
+    // I10, as above.
     KELVIDOR_ASSERT(I10, k < records_.size());
     return records_[k];
   }
