@@ -60,7 +60,7 @@ std::string leader(int width) {
 }
 
 // A contents line of test_config for a number text shorter than the text column;
-// page_field as written_page_field() gives it.
+// page_field as write_page_field writes it.
 std::string toc_line(const std::string& number, const std::string& text,
                      const std::string& page_field) {
   const std::string shown = number.empty() ? " " : number;
