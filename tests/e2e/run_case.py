@@ -39,7 +39,9 @@ import subprocess
 import sys
 import tempfile
 
-TIMEOUT_SECONDS = 120
+# A case that runs longer has hung. Under a wrapper such as valgrind, which runs the
+# programs twenty to fifty times slower, the bound is that many times longer.
+TIMEOUT_SECONDS = 600 if os.environ.get("KELVIDOR_E2E_WRAPPER") else 120
 
 
 def snapshot(root):
