@@ -16,6 +16,7 @@
 #include "base/fatal_error.hpp"
 #include "base/messages.hpp"
 #include "base/output_files.hpp"
+#include "base/start_threads.hpp"
 #include "config/config_block.hpp"
 #include "engine/book_passes.hpp"
 #include "listings/listing_file.hpp"

@@ -36,4 +36,7 @@ void start_threads(std::vector<std::jthread>& pool, std::size_t count, const Bod
   }
 }
 
+// How many threads the process may run on: its affinity mask, at least 1.
+unsigned usable_cores();
+
 }  // namespace kelvidor

@@ -1,7 +1,6 @@
 #include "engine/book_passes.hpp"
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -224,15 +223,6 @@ std::uint64_t average_document_size(const std::vector<DocumentLine>& documents) 
     if (!error) total += size;
   }
   return total / documents.size();
-}
-
-unsigned usable_cores() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof set, &set) == 0) {
-    return static_cast<unsigned>(std::max(CPU_COUNT(&set), 1));
-  }
-  return std::max(std::thread::hardware_concurrency(), 1U);
 }
 
 void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,

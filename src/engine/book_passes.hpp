@@ -3,26 +3,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "config/config_block.hpp"
-#include "document/marker_scanner.hpp"
 #include "document/run_state.hpp"
+#include "engine/book_resources.hpp"
 #include "engine/document_passes.hpp"
-#include "listings/toc.hpp"
-#include "symbols/symbol_table.hpp"
 
 namespace kelvidor {
-
-class OutputFiles;
-
-// What the passes over a book work with besides the run's state.
-struct BookResources {
-  const ConfigBlock& config;
-  SymbolTable& symbols;
-  Listings& listings;
-  ScanOptions scan;
-  // Where the copies are written until the run puts them in place; none: in place.
-  OutputFiles* outputs = nullptr;
-};
 
 // The two passes one document after the other, as docs/design.md draws them: pass 1
 // writes every copy, pass 2 writes the marked ones again. The reference for
@@ -45,9 +30,6 @@ inline constexpr std::uint64_t kScanPartSize = std::uint64_t{1} << 20;
 void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
                      const BookResources& book, unsigned threads,
                      std::uint64_t part_size = kScanPartSize);
-
-// How many threads the process may run on: its affinity mask, at least 1.
-unsigned usable_cores();
 
 // The size of the book's documents on average, as they are now (one that cannot be
 // looked at counts as empty).

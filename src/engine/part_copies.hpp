@@ -16,7 +16,7 @@
 #include "base/block_channel.hpp"
 #include "document/document_streams.hpp"
 #include "document/run_state.hpp"
-#include "engine/book_passes.hpp"
+#include "engine/book_resources.hpp"
 #include "engine/document_passes.hpp"
 #include "numbering/numbering.hpp"
 

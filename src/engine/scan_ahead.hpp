@@ -13,7 +13,7 @@
 #include "base/block_channel.hpp"
 #include "document/run_state.hpp"
 #include "document/scan_events.hpp"
-#include "engine/book_passes.hpp"
+#include "engine/book_resources.hpp"
 #include "engine/document_passes.hpp"
 #include "engine/part_copies.hpp"
 

@@ -8,7 +8,6 @@
 
 #include "base/start_threads.hpp"
 #include "book_file.hpp"
-#include "engine/book_passes.hpp"
 #include "line_index.hpp"
 
 namespace kelvidor::check {
