@@ -225,182 +225,259 @@ std::uint64_t average_document_size(const std::vector<DocumentLine>& documents) 
   return total / documents.size();
 }
 
-void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
-                     const BookResources& book, unsigned threads, std::uint64_t part_size) {
-  const std::size_t count = documents.size();
-  // Under a limit on open files or on memory the run takes fewer threads, down to one,
-  // rather than have a copy or a scan that cannot open its file or take its blocks end
-  // it (one thread needs no more than a run without threads).
-  if (threads > 1) {
-    const Room room = room_left();
-    const auto fits = [&](unsigned t) {
-      const ThreadPlan plan = thread_plan(count, t);
-      return plan.descriptors() <= room.descriptors &&
-             plan.address_space(room.stack) <= room.address_space;
-    };
-    if (!fits(threads)) {
-      // Beyond this many the plan takes no more threads.
-      threads = std::min(threads, kMostThreads * 8);
-      while (threads > 1 && !fits(threads)) --threads;
+namespace {
+
+// Under a limit on open files or on memory the run takes fewer threads, down to one,
+// rather than have a copy or a scan that cannot open its file or take its blocks end
+// it (one thread needs no more than a run without threads).
+unsigned threads_that_fit(std::size_t count, unsigned threads) {
+  if (threads <= 1) return threads;
+  const Room room = room_left();
+  const auto fits = [&](unsigned t) {
+    const ThreadPlan plan = thread_plan(count, t);
+    return plan.descriptors() <= room.descriptors &&
+           plan.address_space(room.stack) <= room.address_space;
+  };
+  if (fits(threads)) return threads;
+  // Beyond this many the plan takes no more threads.
+  threads = std::min(threads, kMostThreads * 8);
+  while (threads > 1 && !fits(threads)) --threads;
+  return threads;
+}
+
+// On one thread, pass 1 writes each copy as it scans, until its document turns out
+// to need pass 2, and pass 2 writes the marked ones: a document without forward
+// references is read and written once.
+void copy_until_marked(RunState& state, const std::vector<DocumentLine>& documents,
+                       const BookResources& book) {
+  DocumentStreams streams(kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
+  process_documents(state, documents, book, streams);
+}
+
+// How each copy is written under a plan.
+struct CopySettings {
+  DocumentStreams::Mode mode = DocumentStreams::Mode::Copy;
+  std::size_t block_size = 0;
+  std::size_t part_threads = 0;
+};
+
+CopySettings copy_settings(const ThreadPlan& plan) {
+  CopySettings settings;
+  settings.mode = plan.behind ? DocumentStreams::Mode::CopyBehind : DocumentStreams::Mode::Copy;
+  // Copying behind holds three blocks a copy: input, output and the one being written.
+  const std::size_t blocks = plan.copies_at_once * (plan.behind ? 3 : 2);
+  settings.block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
+  settings.part_threads = plan.part_threads;
+  return settings;
+}
+
+// The symbol table shared with the copies while it lives.
+class SharedSymbols {
+ public:
+  SharedSymbols(SymbolTable& symbols, SymbolSharing& sharing) : symbols_(symbols) {
+    symbols_.share(&sharing);
+  }
+  SharedSymbols(const SharedSymbols&) = delete;
+  SharedSymbols& operator=(const SharedSymbols&) = delete;
+  ~SharedSymbols() { symbols_.share(nullptr); }
+
+ private:
+  SymbolTable& symbols_;
+};
+
+// On threads, the copies are written while pass 1 scans on: the symbol table is
+// shared meanwhile, and a reference to a name not defined yet waits until pass 1
+// defines it, or ends (the name is then undefined, as in pass 2). A copy that runs
+// beside pass 1 slows it down, and pass 1 is what the whole run waits for, so a copy
+// begins only when it can do without waiting: a document that has no forward
+// reference once pass 1 has read it, one that has when pass 1 opens the last
+// document (a book of one document is then copied while pass 1 reads it). What
+// pass 2 prints comes after all of pass 1, in the order of the control file (I5).
+// After an error no further copy is begun, copies waiting for a name stop where they
+// are, and the first error in the order of the run is reported (I6): every copy is
+// then as it was, complete, or begun and cut short.
+class ThreadedPasses {
+ public:
+  ThreadedPasses(RunState& state, const std::vector<DocumentLine>& documents,
+                 const BookResources& book, const ThreadPlan& plan, std::size_t scan_threads,
+                 std::uint64_t part_size)
+      : state_(state),
+        documents_(documents),
+        book_(book),
+        copy_(copy_settings(plan)),
+        scan_threads_(scan_threads),
+        part_size_(part_size),
+        table_(documents.size()),
+        shared_(book.symbols, sharing_),
+        copies_(documents.size(), plan.copies_at_once,
+                [this](std::size_t k, const std::stop_token&) { return write(k); }) {}
+
+  // Whether any thread for the copies started; without one the run is left to a
+  // single thread.
+  bool started() const { return copies_.started(); }
+
+  void run() {
+    const std::exception_ptr scan_error = scan_handing_out();
+    copies_.close();
+    if (scanned_) {
+      show_copies();
+    } else {
+      report_first_error(scan_error);
     }
   }
-  const ThreadPlan plan = thread_plan(count, threads);
-  const std::size_t copies_at_once = plan.copies_at_once;
-  const bool behind = plan.behind;
-  const auto mode = behind ? DocumentStreams::Mode::CopyBehind : DocumentStreams::Mode::Copy;
-  // Copying behind holds three blocks a copy: input, output and the one being written.
-  const std::size_t blocks = copies_at_once * (behind ? 3 : 2);
-  const std::size_t block_size = std::clamp(kBlockBudget / blocks, kSmallestBlock, kLargestBlock);
-  const std::size_t part_threads = plan.part_threads;
-  // Documents smaller than a part are scanned by pass 1 itself: a scan ahead of one
-  // costs more in handing its events over than it saves.
-  const std::size_t scan_threads =
-      threads > 1 && average_document_size(documents) >= part_size ? plan.scan_threads : 0;
-  RestartLog restart_log;
-  FileTable table(count);
-  auto write = [&](std::size_t k, const std::stop_token&) {
-    return write_copy(documents[k], k, table[k], book, block_size, mode, restart_log, part_threads);
-  };
-  // Pass 2's progress line and what the copy printed, for a marked document, then the
-  // error that ended the copy.
-  auto show = [&](std::size_t k, const Written& result) {
-    if (table[k].status == FileStatus::MarkedForPass2) {
-      state.report(format_message(messages::kProgress, 2, documents[k].input_name.c_str()) +
-                   result.console);
+
+ private:
+  Written write(std::size_t k) {
+    return write_copy(documents_[k], k, table_[k], book_, copy_.block_size, copy_.mode,
+                      restart_log_, copy_.part_threads);
+  }
+
+  // Pass 1, handing out each document once its copy may begin; after a failed copy
+  // none begins, and one not handed out is left as it was. Gives pass 1's own error.
+  std::exception_ptr scan_handing_out() {
+    try {
+      scan_pass();
+      scanned_ = true;
+      sharing_.finish(SymbolSharing::Phase::Complete);
+      return nullptr;
+    } catch (const Cancelled&) {
+      // A copy failed, which the run reports.
+      sharing_.finish(SymbolSharing::Phase::Abandoned);
+      restart_log_.abandon();
+      return nullptr;
+    } catch (...) {
+      sharing_.finish(SymbolSharing::Phase::Abandoned);
+      restart_log_.abandon();
+      return std::current_exception();
     }
-    if (result.error) std::rethrow_exception(result.error);
-  };
-  // The document pass 1 is in.
-  std::size_t pass_1_at = 0;
+  }
+
   // Pass 1, scanning only: each record keeps the numbering its document starts with
-  // and the file as it was read. `opened` hears of each document once it is open,
-  // `scanned` once it is read to its end. The restart log hears of each document's
-  // restarts and of the hashes of its bytes.
-  auto scan_pass = [&](const std::function<void(std::size_t)>& opened,
-                       const std::function<void(std::size_t)>& scanned) {
+  // and the file as it was read. The restart log hears of each document's restarts
+  // and of the hashes of its bytes.
+  void scan_pass() {
     // The documents are read and scanned ahead on threads of their own; pass 1 does
     // what their markers do.
-    ScanAhead ahead(documents, book, scan_threads, part_size);
+    ScanAhead ahead(documents_, book_, scan_threads_, part_size_);
     if (ahead.started()) {
-      run_pass(state, table, 1, documents, [&](std::size_t k) {
-        pass_1_at = k;
-        table[k].input_stamp = ahead.wait_open(k);
-        restart_log.opened(k, ahead.in_parts(k));
+      run_pass(state_, table_, 1, documents_, [&](std::size_t k) {
+        pass_1_at_ = k;
+        table_[k].input_stamp = ahead.wait_open(k);
+        restart_log_.opened(k, ahead.in_parts(k));
         opened(k);
-        restart_log.finish(k, ahead.replay(k, state, restart_log));
+        restart_log_.finish(k, ahead.replay(k, state_, restart_log_));
         scanned(k);
       });
-      state.pass_number = 2;
-      return;
+    } else {
+      DocumentStreams scan(kScanBlockSize, DocumentStreams::Mode::ScanOnly);
+      run_pass(state_, table_, 1, documents_, [&](std::size_t k) {
+        pass_1_at_ = k;
+        ScanEffects effects(state_, book_.config, book_.symbols, book_.listings);
+        MarkerScanner scanner(state_.numbering, book_.config, scan, effects, book_.scan);
+        table_[k].input_stamp =
+            scan.open_document_streams({documents_[k].input_name, {}, nullptr});
+        restart_log_.opened(k, false);
+        opened(k);
+        scanner.scan_open_document();
+        scan.close_document_streams();
+        restart_log_.finish(k, scan.content_hash());
+        scanned(k);
+      });
     }
-    DocumentStreams scan(kScanBlockSize, DocumentStreams::Mode::ScanOnly);
-    run_pass(state, table, 1, documents, [&](std::size_t k) {
-      pass_1_at = k;
-      ScanEffects effects(state, book.config, book.symbols, book.listings);
-      MarkerScanner scanner(state.numbering, book.config, scan, effects, book.scan);
-      table[k].input_stamp = scan.open_document_streams({documents[k].input_name, {}, nullptr});
-      restart_log.opened(k, false);
-      opened(k);
-      scanner.scan_open_document();
-      scan.close_document_streams();
-      restart_log.finish(k, scan.content_hash());
-      scanned(k);
-    });
-    state.pass_number = 2;
-  };
-
-  // On one thread, pass 1 writes each copy as it scans, until its document turns out
-  // to need pass 2, and pass 2 writes the marked ones: a document without forward
-  // references is read and written once.
-  auto one_after_the_other = [&] {
-    DocumentStreams streams(kScanBlockSize, DocumentStreams::Mode::CopyUntilMarked);
-    process_documents(state, documents, book, streams);
-  };
-  if (threads <= 1) {
-    one_after_the_other();
-    return;
+    state_.pass_number = 2;
   }
 
-  // On threads, the copies are written while pass 1 scans on: the symbol table is
-  // shared meanwhile, and a reference to a name not defined yet waits until pass 1
-  // defines it, or ends (the name is then undefined, as in pass 2). A copy that runs
-  // beside pass 1 slows it down, and pass 1 is what the whole run waits for, so a copy
-  // begins only when it can do without waiting: a document that has no forward
-  // reference once pass 1 has read it, one that has when pass 1 opens the last
-  // document (a book of one document is then copied while pass 1 reads it). What
-  // pass 2 prints comes after all of pass 1, in the order of the control file (I5).
-  // After an error no further copy is begun, copies waiting for a name stop where they
-  // are, and the first error in the order of the run is reported (I6): every copy is
-  // then as it was, complete, or begun and cut short.
-  SymbolSharing sharing;
-  struct Unshare {
-    SymbolTable& symbols;
-    ~Unshare() { symbols.share(nullptr); }
-  } unshare{book.symbols};
-  book.symbols.share(&sharing);
-
-  // The threads that write the copies while pass 1 goes on: pass 1 hands out each
-  // document once its copy may begin; after a failed copy none begins, and one not
-  // handed out is left as it was.
-  OrderedPool<Written> copies(count, copies_at_once, write);
-  if (!copies.started()) {
-    book.symbols.share(nullptr);
-    one_after_the_other();
-    return;
+  // Pass 1 has opened document k.
+  void opened(std::size_t k) {
+    opened_count_ = k + 1;
+    // A copy failed: the run ends with its error, so pass 1 need go no further.
+    if (copies_.stopped()) throw Cancelled{};
+    // What the documents before defined is there for the copies waiting.
+    sharing_.wake();
+    if (k + 1 == documents_.size()) {
+      for (std::size_t i = 0; i <= k; ++i) hand_out(i);
+    }
   }
-  bool scanned = false;
-  std::exception_ptr scan_error;
-  // The documents pass 1 has opened: their start numbering and file stamp are final.
-  std::size_t opened_count = 0;
-  const auto hand_out = [&](std::size_t k) {
+
+  // Pass 1 has read document k to its end.
+  void scanned(std::size_t k) {
+    if (!state_.needs_pass_2) hand_out(k);
+  }
+
+  void hand_out(std::size_t k) {
     // I3: a copy begins only from what its document started with in pass 1.
-    KELVIDOR_ASSERT(I3, k < opened_count);
-    copies.hand_out(k);
-  };
-  try {
-    scan_pass(
-        [&](std::size_t k) {
-          opened_count = k + 1;
-          // A copy failed: the run ends with its error, so pass 1 need go no further.
-          if (copies.stopped()) throw Cancelled{};
-          // What the documents before defined is there for the copies waiting.
-          sharing.wake();
-          if (k + 1 == count) {
-            for (std::size_t i = 0; i <= k; ++i) hand_out(i);
-          }
-        },
-        [&](std::size_t k) {
-          if (!state.needs_pass_2) hand_out(k);
-        });
-    scanned = true;
-    sharing.finish(SymbolSharing::Phase::Complete);
-  } catch (const Cancelled&) {
-    // A copy failed, which the run reports.
-    sharing.finish(SymbolSharing::Phase::Abandoned);
-    restart_log.abandon();
-  } catch (...) {
-    scan_error = std::current_exception();
-    sharing.finish(SymbolSharing::Phase::Abandoned);
-    restart_log.abandon();
+    KELVIDOR_ASSERT(I3, k < opened_count_);
+    copies_.hand_out(k);
   }
-  copies.close();
 
-  if (scanned) {
-    // On an error the pool is joined on the way out, once the copies in hand are done.
-    for (std::size_t k = 0; k < count; ++k) show(k, copies.take(k));
-    return;
+  // Pass 2's progress line and what each copy printed, for a marked document, then
+  // the error that ended the copy. On an error the pool is joined on the way out, once
+  // the copies in hand are done.
+  void show_copies() {
+    for (std::size_t k = 0; k < documents_.size(); ++k) {
+      const Written result = copies_.take(k);
+      if (table_[k].status == FileStatus::MarkedForPass2) {
+        state_.report(format_message(messages::kProgress, 2, documents_[k].input_name.c_str()) +
+                      result.console);
+      }
+      if (result.error) std::rethrow_exception(result.error);
+    }
   }
+
   // Pass 1 did not finish: once the copies in hand are done, the first error in the
   // order of the run is reported, a copy's if one before the failed document failed.
-  const std::size_t stopped_at = scan_error ? pass_1_at : count;
-  for (std::size_t k = 0; k < stopped_at && k < count; ++k) {
-    const Written result = copies.take(k);
-    if (result.error) std::rethrow_exception(result.error);
+  void report_first_error(const std::exception_ptr& scan_error) {
+    const std::size_t count = documents_.size();
+    const std::size_t stopped_at = scan_error ? pass_1_at_ : count;
+    for (std::size_t k = 0; k < stopped_at && k < count; ++k) {
+      const Written result = copies_.take(k);
+      if (result.error) std::rethrow_exception(result.error);
+    }
+    // I6: pass 1 stops early only on its own error or on a copy's, taken above.
+    KELVIDOR_ASSERT(I6, scan_error != nullptr);
+    if (scan_error == nullptr) throw FatalError(messages::kProgramError);
+    std::rethrow_exception(scan_error);
   }
-  // I6: pass 1 stops early only on its own error or on a copy's, taken above.
-  KELVIDOR_ASSERT(I6, scan_error != nullptr);
-  if (scan_error == nullptr) throw FatalError(messages::kProgramError);
-  std::rethrow_exception(scan_error);
+
+  RunState& state_;
+  const std::vector<DocumentLine>& documents_;
+  const BookResources& book_;
+  const CopySettings copy_;
+  const std::size_t scan_threads_;
+  const std::uint64_t part_size_;
+  RestartLog restart_log_;
+  FileTable table_;
+  // The document pass 1 is in.
+  std::size_t pass_1_at_ = 0;
+  // The documents pass 1 has opened: their start numbering and file stamp are final.
+  std::size_t opened_count_ = 0;
+  bool scanned_ = false;
+  SymbolSharing sharing_;
+  SharedSymbols shared_;
+  // The threads that write the copies while pass 1 goes on; joined first on the way
+  // out, while what they use still lives.
+  OrderedPool<Written> copies_;
+};
+
+}  // namespace
+
+void run_book_passes(RunState& state, const std::vector<DocumentLine>& documents,
+                     const BookResources& book, unsigned threads, std::uint64_t part_size) {
+  threads = threads_that_fit(documents.size(), threads);
+  if (threads > 1) {
+    const ThreadPlan plan = thread_plan(documents.size(), threads);
+    // Documents smaller than a part are scanned by pass 1 itself: a scan ahead of one
+    // costs more in handing its events over than it saves.
+    const std::size_t scan_threads =
+        average_document_size(documents) >= part_size ? plan.scan_threads : 0;
+    ThreadedPasses passes(state, documents, book, plan, scan_threads, part_size);
+    if (passes.started()) {
+      passes.run();
+      return;
+    }
+  }
+  // One thread, or no thread for the copies would start.
+  copy_until_marked(state, documents, book);
 }
 
 }  // namespace kelvidor
