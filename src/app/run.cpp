@@ -80,6 +80,49 @@ void quiet_streams_named(Console& console, int argc, const char* const* argv) {
   console.mark_error_stream_checked();
 }
 
+// The options of the command line, with a part size a test may force.
+Options read_options(Console& console, int argc, const char* const* argv) {
+  try {
+    Options given = parse_command_line(argc, argv);
+    given.part_size = forced_part_size(std::getenv("KELVIDOR_PART_SIZE"));
+    return given;
+  } catch (FatalError&) {
+    quiet_streams_named(console, argc, argv);
+    throw;
+  }
+}
+
+ConfigBlock read_configuration(Console& console, const Options& options) {
+  try {
+    return load_configuration(options.config_file);
+  } catch (FatalError& error) {
+    add_settings_hint(error, options.config_file);
+    check_streams_against_documents(console, options);
+    throw;
+  }
+}
+
+// Whether every copy is a regular file or new, once every file of the run is checked.
+bool checked_run_files(const Options& options, const std::vector<DocumentLine>& documents,
+                       OutputFiles& outputs) {
+  try {
+    return check_run_files(options, documents, &outputs);
+  } catch (FatalError& error) {
+    add_document_hint(error, documents, options.control_file);
+    throw;
+  }
+}
+
+unsigned run_threads(const Options& options, const std::vector<DocumentLine>& documents) {
+  const unsigned threads = options.threads != 0 ? options.threads : usable_cores();
+  // A part size forced for a test makes even a book of a few lines take its threads.
+  if (threads > 1 && options.part_size == 0 &&
+      average_document_size(documents) < kSmallestDocumentsForThreads) {
+    return 1;
+  }
+  return threads;
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, Console& console) {
@@ -94,28 +137,11 @@ int run(int argc, const char* const* argv, Console& console) {
   console.print(messages::kSignOn);
   RunState state(console);
   SymbolTable symbols = init_symbol_table(console);
-  const Options options = [&] {
-    try {
-      Options given = parse_command_line(argc, argv);
-      given.part_size = forced_part_size(std::getenv("KELVIDOR_PART_SIZE"));
-      return given;
-    } catch (FatalError&) {
-      quiet_streams_named(console, argc, argv);
-      throw;
-    }
-  }();
+  const Options options = read_options(console, argc, argv);
   // The files known before anything is read: a message after an error there (an
   // unreadable configuration, a bad control file) must not go into one of them.
   check_standard_streams(console, options, {});
-  const ConfigBlock config = [&] {
-    try {
-      return load_configuration(options.config_file);
-    } catch (FatalError& error) {
-      add_settings_hint(error, options.config_file);
-      check_streams_against_documents(console, options);
-      throw;
-    }
-  }();
+  const ConfigBlock config = read_configuration(console, options);
 
   // Everything is read and checked before the first file is created, so that a run
   // that cannot succeed leaves every file as it was.
@@ -129,23 +155,11 @@ int run(int argc, const char* const* argv, Console& console) {
   // Every output is written beside the file it replaces and put in its place when the
   // run has succeeded: whatever ends the run before leaves every file as it was.
   OutputFiles outputs;
-  const bool plain_copies = [&] {
-    try {
-      return check_run_files(options, documents, &outputs);
-    } catch (FatalError& error) {
-      add_document_hint(error, documents, options.control_file);
-      throw;
-    }
-  }();
+  const bool plain_copies = checked_run_files(options, documents, outputs);
   console.release();
   outputs.remove_stale();
 
-  unsigned threads = options.threads != 0 ? options.threads : usable_cores();
-  // A part size forced for a test makes even a book of a few lines take its threads.
-  if (threads > 1 && options.part_size == 0 &&
-      average_document_size(documents) < kSmallestDocumentsForThreads) {
-    threads = 1;
-  }
+  const unsigned threads = run_threads(options, documents);
   ListingFile toc;
   ListingFile figures;
   ListingFile tables;
