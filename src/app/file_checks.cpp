@@ -167,31 +167,16 @@ std::vector<Output> run_outputs(const Options& options,
   return outputs;
 }
 
-}  // namespace
+// The inputs by name and by file, each kept as the first that named it, in the order in
+// which a clash names them.
+struct KnownInputs {
+  std::unordered_map<std::string, const std::string*> names;
+  std::map<std::pair<dev_t, ino_t>, const std::string*> ids;
+};
 
-bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents,
-                     OutputFiles* places) {
-  // The inputs, in the order in which a clash names them.
-  std::unordered_map<std::string, const std::string*> input_names;
-  std::map<std::pair<dev_t, ino_t>, const std::string*> input_ids;
-  const auto add_input = [&](const std::string& name, const Found& found) {
-    input_names.try_emplace(normal_name(name), &name);
-    if (found.exists) input_ids.try_emplace(found.id, &name);
-    if (found.exists && places != nullptr) places->add_input(name, found.id);
-  };
-  // Both were read already, so only a failing system could deny them now.
-  add_input(options.control_file,
-            look_up(options.control_file, messages::kControlFileReadError));
-  add_input(options.config_file, look_up(options.config_file, messages::kUnableToReadConfigFile));
-  std::vector<Found> found_documents;
-  found_documents.reserve(documents.size());
-  for (const DocumentLine& document : documents) {
-    found_documents.push_back(look_up(document.input_name, messages::kUnableToOpenInputFile));
-    add_input(document.input_name, found_documents.back());
-  }
-
-  std::vector<Output> outputs = run_outputs(options, documents);
-
+// Refuses an output that is an input, or one written twice (by name, by file or as the
+// same new file).
+void check_output_clashes(std::vector<Output>& outputs, const KnownInputs& inputs) {
   std::unordered_map<std::string, const Output*> output_names;
   std::map<std::pair<dev_t, ino_t>, const Output*> output_ids;
   std::map<Place, const Output*> output_places;
@@ -203,9 +188,9 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     const bool has_id = output.found.exists && !S_ISCHR(output.found.mode);
 
     const std::string* input = nullptr;
-    if (const auto it = input_names.find(name); it != input_names.end()) input = it->second;
-    if (const auto it = input_ids.find(output.found.id); input == nullptr && has_id &&
-                                                         it != input_ids.end()) {
+    if (const auto it = inputs.names.find(name); it != inputs.names.end()) input = it->second;
+    if (const auto it = inputs.ids.find(output.found.id); input == nullptr && has_id &&
+                                                          it != inputs.ids.end()) {
       input = it->second;
     }
     if (input != nullptr) {
@@ -232,14 +217,11 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
     if (has_id) output_ids.try_emplace(output.found.id, &output);
     if (output.new_file) output_places.try_emplace(output.new_file->place, &output);
   }
-  // Done with: their room goes to the places kept for the run, in a book of many
-  // documents the larger part of its memory.
-  input_names = {};
-  input_ids = {};
-  output_names = {};
-  output_ids = {};
-  output_places = {};
+}
 
+// Every document a regular file the run may read.
+void check_documents_readable(const std::vector<DocumentLine>& documents,
+                              const std::vector<Found>& found_documents) {
   for (std::size_t i = 0; i < documents.size(); ++i) {
     const char* name = documents[i].input_name.c_str();
     if (!found_documents[i].exists) {
@@ -253,9 +235,11 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
       throw FatalError(format_message(messages::kUnableToOpenInputFile, name));
     }
   }
+}
 
-  // A regular file is replaced by a new one made beside it (links followed), so its
-  // folder must take a new file as well.
+// A regular file is replaced by a new one made beside it (links followed), so its
+// folder must take a new file as well.
+void check_outputs_writable(const std::vector<Output>& outputs, OutputFiles* places) {
   for (const Output& output : outputs) {
     const bool exists = output.found.exists;
     const std::optional<std::filesystem::path> path = followed(output.name);
@@ -271,6 +255,37 @@ bool check_run_files(const Options& options, const std::vector<DocumentLine>& do
                    exists && !S_ISREG(output.found.mode), output.found.id, output.found.mode});
     }
   }
+}
+
+}  // namespace
+
+bool check_run_files(const Options& options, const std::vector<DocumentLine>& documents,
+                     OutputFiles* places) {
+  KnownInputs inputs;
+  const auto add_input = [&](const std::string& name, const Found& found) {
+    inputs.names.try_emplace(normal_name(name), &name);
+    if (found.exists) inputs.ids.try_emplace(found.id, &name);
+    if (found.exists && places != nullptr) places->add_input(name, found.id);
+  };
+  // Both were read already, so only a failing system could deny them now.
+  add_input(options.control_file,
+            look_up(options.control_file, messages::kControlFileReadError));
+  add_input(options.config_file, look_up(options.config_file, messages::kUnableToReadConfigFile));
+  std::vector<Found> found_documents;
+  found_documents.reserve(documents.size());
+  for (const DocumentLine& document : documents) {
+    found_documents.push_back(look_up(document.input_name, messages::kUnableToOpenInputFile));
+    add_input(document.input_name, found_documents.back());
+  }
+
+  std::vector<Output> outputs = run_outputs(options, documents);
+  check_output_clashes(outputs, inputs);
+  // Done with: its room goes to the places kept for the run, in a book of many
+  // documents the larger part of its memory.
+  inputs = {};
+
+  check_documents_readable(documents, found_documents);
+  check_outputs_writable(outputs, places);
   // A copy is written in both passes when its document refers forward, and a pipe's
   // reader takes only the first: the second would wait for another reader for ever.
   for (std::size_t i = 0; i < documents.size(); ++i) {
