@@ -45,6 +45,63 @@ std::optional<Count> count_of(std::string_view value, Count least) {
   return count;
 }
 
+// The slash that starts the option in `argument`, or none for a file name. Options
+// are value/letter, so only the last slash can start one; a slash with more after it
+// than one letter belongs to a path such as books/BOOK.CTL.
+const char* option_slash(const char* argument) {
+  const char* slash = std::strrchr(argument, '/');
+  if (slash != nullptr && slash[1] != '\0' && slash[2] != '\0') return nullptr;
+  return slash;
+}
+
+// Sets the option that `argument`, whose option starts at `slash`, gives.
+void take_option(Options& options, const char* argument, const char* slash) {
+  // A slash at the very end has no option letter.
+  if (slash[1] == '\0') invalid_command_line(messages::kHintNoOptionLetter, argument);
+  std::string value(argument, slash);
+  unsigned char letter = static_cast<unsigned char>(slash[1]);
+  if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
+  switch (letter) {
+    case 'C':
+      options.config_file = std::move(value);
+      break;
+    case 'O':
+      options.symbol_listing = std::move(value);
+      break;
+    case 'S':
+      if (options.s_values.size() == kMaxSOptions) {
+        invalid_command_line(messages::kHintSixthSOption, argument);
+      }
+      options.s_values.push_back(std::move(value));
+      break;
+    case 'E':
+      if (names(value, "UTF-8")) {
+        options.utf8 = true;
+      } else if (names(value, "TEXT")) {
+        options.text = true;
+      } else {
+        invalid_command_line(messages::kHintEValue, argument);
+      }
+      break;
+    case 'J':
+      if (const std::optional<unsigned> count = count_of(value, 1U)) {
+        options.threads = *count;
+      } else {
+        invalid_command_line(messages::kHintJValue, argument);
+      }
+      break;
+    case 'W':
+      if (const std::optional<unsigned> seconds = count_of(value, 0U)) {
+        options.lock_wait = *seconds;
+      } else {
+        invalid_command_line(messages::kHintWValue, argument);
+      }
+      break;
+    default:
+      invalid_command_line(format_message(messages::kHintUnknownOption, argument, slash[1]));
+  }
+}
+
 }  // namespace
 
 std::uint64_t forced_part_size(const char* value) {
@@ -65,62 +122,15 @@ Options parse_command_line(int argc, const char* const* argv) {
   bool have_control_file = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    // Options are value/letter, so only the last slash can start one; a slash with
-    // more after it than one letter belongs to a path such as books/BOOK.CTL.
-    const char* slash = std::strrchr(argument, '/');
-    if (slash != nullptr && slash[1] != '\0' && slash[2] != '\0') slash = nullptr;
-    if (slash == nullptr) {
-      // An empty argument names no file that could be opened.
-      if (argument[0] == '\0') invalid_command_line(messages::kHintEmptyArgument);
-      if (have_control_file) invalid_command_line(messages::kHintSecondControlFile, argument);
-      options.control_file = argument;
-      have_control_file = true;
+    if (const char* slash = option_slash(argument)) {
+      take_option(options, argument, slash);
       continue;
     }
-    // A slash at the very end has no option letter.
-    if (slash[1] == '\0') invalid_command_line(messages::kHintNoOptionLetter, argument);
-    std::string value(argument, slash);
-    unsigned char letter = static_cast<unsigned char>(slash[1]);
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<unsigned char>(letter - 'a' + 'A');
-    switch (letter) {
-      case 'C':
-        options.config_file = std::move(value);
-        break;
-      case 'O':
-        options.symbol_listing = std::move(value);
-        break;
-      case 'S':
-        if (options.s_values.size() == kMaxSOptions) {
-          invalid_command_line(messages::kHintSixthSOption, argument);
-        }
-        options.s_values.push_back(std::move(value));
-        break;
-      case 'E':
-        if (names(value, "UTF-8")) {
-          options.utf8 = true;
-        } else if (names(value, "TEXT")) {
-          options.text = true;
-        } else {
-          invalid_command_line(messages::kHintEValue, argument);
-        }
-        break;
-      case 'J':
-        if (const std::optional<unsigned> count = count_of(value, 1U)) {
-          options.threads = *count;
-        } else {
-          invalid_command_line(messages::kHintJValue, argument);
-        }
-        break;
-      case 'W':
-        if (const std::optional<unsigned> seconds = count_of(value, 0U)) {
-          options.lock_wait = *seconds;
-        } else {
-          invalid_command_line(messages::kHintWValue, argument);
-        }
-        break;
-      default:
-        invalid_command_line(format_message(messages::kHintUnknownOption, argument, slash[1]));
-    }
+    // An empty argument names no file that could be opened.
+    if (argument[0] == '\0') invalid_command_line(messages::kHintEmptyArgument);
+    if (have_control_file) invalid_command_line(messages::kHintSecondControlFile, argument);
+    options.control_file = argument;
+    have_control_file = true;
   }
   // Options alone name no control file, and the run cannot go on without one.
   if (!have_control_file) invalid_command_line(messages::kHintNoControlFile);
