@@ -245,19 +245,22 @@ def check_races(programs, scratch, book, failures):
     changes = [("grown", grow, "read CH1.DOC 4"), ("written in place", overwrite,
                                                    "read CH1.DOC 4"),
                ("replaced", replace, "open CH1.DOC 2")]
-    for what, change, pause in changes:
-        label = "a document %s while it is read, 1/J" % what
-        work = fresh("changed")
-        run = Run(kelvidor, shim, work, (1, 0), pause)
+    # Changes CH1.DOC at the pause; the run must refuse it with every output as it was.
+    def changed_case(label, work, want, threads, pause, change):
+        run = Run(kelvidor, shim, work, threads, pause)
         if not run.wait_for_pause():
             failures.append("%s: never paused" % label)
-            continue
+            return 0
         change(os.path.join(work, "CH1.DOC"))
         changed = snapshot(work)["CH1.DOC"]
         run.go_on()
-        check(label, work, dict(before, **{"CH1.DOC": changed}), 1, run.finish(),
+        check(label, work, dict(want, **{"CH1.DOC": changed}), 1, run.finish(),
               b"\nInput file CH1.DOC changed between the two passes\n")
-        cases += 1
+        return 1
+
+    for what, change, pause in changes:
+        cases += changed_case("a document %s while it is read, 1/J" % what, fresh("changed"),
+                              before, (1, 0), pause, change)
 
     # Between pass 1 and the copy: CH1.DOC refers forward, so its copy begins once
     # pass 1 has opened the last document, and the one open of the small CH3.DOC holds
@@ -269,18 +272,9 @@ def check_races(programs, scratch, book, failures):
     primed(kelvidor, small, small + "-primer")
     small_before = snapshot(small)
     for threads in THREADS:
-        label = "a document written in place after pass 1, %s" % named(threads)
-        work = fresh("between", small)
-        run = Run(kelvidor, shim, work, threads, "open CH3.DOC 1")
-        if not run.wait_for_pause():
-            failures.append("%s: never paused" % label)
-            continue
-        overwrite(os.path.join(work, "CH1.DOC"))
-        changed = snapshot(work)["CH1.DOC"]
-        run.go_on()
-        check(label, work, dict(small_before, **{"CH1.DOC": changed}), 1, run.finish(),
-              b"\nInput file CH1.DOC changed between the two passes\n")
-        cases += 1
+        cases += changed_case("a document written in place after pass 1, %s" % named(threads),
+                              fresh("between", small), small_before, threads,
+                              "open CH3.DOC 1", overwrite)
     print("%d cases" % cases)
     return None
 
