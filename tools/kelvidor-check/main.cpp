@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -167,15 +169,18 @@ bool refuse_stream_clash(const Settings& settings, std::vector<std::string> file
   return false;
 }
 
-// The whole run; main only adds the last word on an exception.
-int check_main(int argc, char** argv) {
+// What the command line asks for: the check's settings as it gives them, and the
+// options that end the run with a page in place of a check.
+struct Request {
   Settings settings;
-  std::vector<std::string> kept;
-  take_compiler_style_options(argc, argv, settings, kept);
-  CLI::App app{
-      "Checks a book's markers, names and references as kelvidor reads them, and "
-      "writes no file (but with --fix).",
-      "kelvidor-check"};
+  std::string format = "text";
+  std::string help_rule;
+  bool list_rules = false;
+};
+
+// The options the parser reads into `request`, with the help text.
+void describe_options(CLI::App& app, Request& request) {
+  Settings& settings = request.settings;
   app.footer(
       "Rules:\n"
       "  -W CODE, -WCODE       report the rule CODE\n"
@@ -193,14 +198,12 @@ int check_main(int argc, char** argv) {
   app.add_option("-c,--config", settings.check.config_file,
                  "the configuration file kelvidor would read")
       ->default_str("VRX.CFG");
-  std::string format = "text";
-  app.add_option("--format", format,
+  app.add_option("--format", request.format,
                  "text: FILE:LINE:COLUMN lines on standard error; json or sarif: one "
                  "document on standard output")
       ->check(CLI::IsMember({"text", "json", "sarif"}))
       ->default_str("text");
-  bool quiet = false;
-  app.add_flag("-q,--quiet", quiet, "report errors only");
+  app.add_flag("-q,--quiet", settings.check.errors_only, "report errors only");
   app.add_flag("-v,--verbose", settings.verbose,
                "also note each forward reference (each reason a document is read twice)");
   app.add_flag("--utf-8", settings.check.utf8,
@@ -223,14 +226,24 @@ int check_main(int argc, char** argv) {
                  "the folder that SARIF's %SRCROOT% stands for (default: the current folder)");
   app.add_option("--settings", settings.settings_file,
                  "the book's settings file, whose [check] table sets the rules");
-  std::string help_rule;
-  app.add_option("--help-rule", help_rule, "print the page of rule CODE and exit");
-  bool list_rules = false;
-  app.add_flag("--list-rules", list_rules, "print every rule's code, severity and summary");
+  app.add_option("--help-rule", request.help_rule, "print the page of rule CODE and exit");
+  app.add_flag("--list-rules", request.list_rules, "print every rule's code, severity and summary");
   app.failure_message([](const CLI::App* /*app*/, const CLI::Error& error) {
     return std::string("kelvidor-check: ") + error.what() +
            "\nRun with --help for more information.\n";
   });
+}
+
+// Reads the command line into `request`; the exit status when that ends the run: help,
+// the version or a usage error, each already printed.
+std::optional<int> parse_command_line(int argc, char** argv, Request& request) {
+  std::vector<std::string> kept;
+  take_compiler_style_options(argc, argv, request.settings, kept);
+  CLI::App app{
+      "Checks a book's markers, names and references as kelvidor reads them, and "
+      "writes no file (but with --fix).",
+      "kelvidor-check"};
+  describe_options(app, request);
   try {
     std::vector<std::string> reversed(kept.rbegin(), kept.rend());
     app.parse(reversed);
@@ -242,25 +255,82 @@ int check_main(int argc, char** argv) {
     (void)app.exit(error);
     return kUsage;
   }
-  if (list_rules) return write_out(1, rule_list()) ? kClean : kFound;
-  if (!help_rule.empty()) {
-    const kelvidor::check::Rule& rule = kelvidor::check::rule_by_code(help_rule, "");
+  return std::nullopt;
+}
+
+// --list-rules and --help-rule print their page in place of a check: the exit status
+// when one was asked for.
+std::optional<int> print_rule_pages(const Request& request) {
+  if (request.list_rules) return write_out(1, rule_list()) ? kClean : kFound;
+  if (!request.help_rule.empty()) {
+    const kelvidor::check::Rule& rule = kelvidor::check::rule_by_code(request.help_rule, "");
     return write_out(1, std::string(kelvidor::check::rule_page(rule))) ? kClean : kFound;
   }
+  return std::nullopt;
+}
+
+// Colour on standard error: asked for, or left to the terminal when NO_COLOR is unset.
+bool colour_wanted(const std::string& colour) {
+  const char* no_colour = std::getenv("NO_COLOR");
+  return colour == "always" ||
+         (colour == "auto" && (no_colour == nullptr || *no_colour == '\0') && ::isatty(2) == 1);
+}
+
+// The settings of the check the request asks for, with the rules its settings file
+// sets: a missing control file, or a settings file that cannot be read, ends the run
+// as a usage error.
+Settings settings_for_check(const Request& request) {
+  Settings settings = request.settings;
   if (settings.check.control_file.empty()) {
     throw UsageError("CONTROL-FILE is required\nRun with --help for more information.");
   }
-  settings.format = format == "json"    ? Format::Json
-                    : format == "sarif" ? Format::Sarif
-                                        : Format::Text;
-  const char* no_colour = std::getenv("NO_COLOR");
-  settings.style.colour =
-      settings.colour == "always" ||
-      (settings.colour == "auto" && (no_colour == nullptr || *no_colour == '\0') &&
-       ::isatty(2) == 1);
+  settings.format = request.format == "json"    ? Format::Json
+                    : request.format == "sarif" ? Format::Sarif
+                                                : Format::Text;
+  settings.style.colour = colour_wanted(settings.colour);
   configure_rules(settings);
-  settings.check.errors_only = quiet;
+  return settings;
+}
 
+bool any_error(const std::vector<Diagnostic>& diagnostics) {
+  return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& diagnostic) {
+    return diagnostic.severity == Severity::Error;
+  });
+}
+
+// The findings in the form asked for; false when a report could not be written. SARIF
+// carries the exit status of the check.
+bool write_findings(const Settings& settings, const kelvidor::check::CheckResult& result,
+                    bool failed) {
+  const std::vector<Diagnostic>& diagnostics = result.diagnostics;
+  std::optional<kelvidor::check::Summary> summary;
+  if (settings.summary) summary = result.summary;
+  switch (settings.format) {
+    case Format::Text: {
+      bool written = write_out(2, kelvidor::check::text_report(diagnostics, settings.style));
+      if (summary) written = write_out(1, kelvidor::check::summary_text(*summary)) && written;
+      return written;
+    }
+    case Format::Json:
+      return write_out(1, kelvidor::check::json_report(diagnostics, summary));
+    case Format::Sarif: {
+      kelvidor::check::SarifRun run;
+      run.source_root =
+          std::filesystem::absolute(settings.source_root.empty() ? "." : settings.source_root)
+              .string();
+      run.exit_status = failed ? kFound : kClean;
+      return write_out(1, kelvidor::check::sarif_report(diagnostics, summary, run));
+    }
+  }
+  return true;
+}
+
+// The whole run; main only adds the last word on an exception.
+int check_main(int argc, char** argv) {
+  Request request;
+  if (const std::optional<int> status = parse_command_line(argc, argv, request)) return *status;
+  if (const std::optional<int> status = print_rule_pages(request)) return *status;
+  const Settings settings = settings_for_check(request);
   kelvidor::check::CheckResult result = kelvidor::check::check_book(settings.check);
   if (refuse_stream_clash(settings, result.documents)) return kFound;
   bool failed = false;
@@ -268,32 +338,8 @@ int check_main(int argc, char** argv) {
     failed = !fix_documents(result.diagnostics, settings);
     result = kelvidor::check::check_book(settings.check);
   }
-  const std::vector<Diagnostic>& diagnostics = result.diagnostics;
-  std::optional<kelvidor::check::Summary> summary;
-  if (settings.summary) summary = result.summary;
-  for (const Diagnostic& diagnostic : diagnostics) {
-    if (diagnostic.severity == Severity::Error) failed = true;
-  }
-
-  bool written = true;
-  switch (settings.format) {
-    case Format::Text:
-      written = write_out(2, kelvidor::check::text_report(diagnostics, settings.style));
-      if (summary) written = write_out(1, kelvidor::check::summary_text(*summary)) && written;
-      break;
-    case Format::Json:
-      written = write_out(1, kelvidor::check::json_report(diagnostics, summary));
-      break;
-    case Format::Sarif: {
-      kelvidor::check::SarifRun run;
-      run.source_root =
-          std::filesystem::absolute(settings.source_root.empty() ? "." : settings.source_root)
-              .string();
-      run.exit_status = failed ? kFound : kClean;
-      written = write_out(1, kelvidor::check::sarif_report(diagnostics, summary, run));
-      break;
-    }
-  }
+  failed = any_error(result.diagnostics) || failed;
+  const bool written = write_findings(settings, result, failed);
   return failed || !written ? kFound : kClean;
 }
 
