@@ -8,6 +8,8 @@
 #include <stop_token>
 #include <vector>
 
+#include "base/block_sink.hpp"
+
 namespace kelvidor {
 
 // A block of bytes handed from one thread to another: its storage and how much of it
@@ -69,18 +71,19 @@ class BlockPool {
 // blocks before it. A stop requested on the token given at construction empties the
 // channel, wakes both sides and has every call but finish() throw Cancelled.
 // Each side is woken only when it waits, so most blocks pass without a system call.
-class BlockChannel {
+// The producer fills through it as through any BlockSink.
+class BlockChannel final : public BlockSink {
  public:
   BlockChannel(BlockPool& pool, std::size_t capacity, std::stop_token stop,
                std::size_t rank = 0);
   BlockChannel(const BlockChannel&) = delete;
   BlockChannel& operator=(const BlockChannel&) = delete;
-  ~BlockChannel();
+  ~BlockChannel() override;
 
   // The producer's side. Hands over the first `size` bytes of `block`, which then holds
   // an empty block of the pool's size; when no memory is left for that one, throws
   // std::bad_alloc and keeps the full block in `block`.
-  void push(std::unique_ptr<unsigned char[]>& block, std::size_t size);
+  void push(std::unique_ptr<unsigned char[]>& block, std::size_t size) override;
   // Ends the stream, with `error` for the consumer unless it is null; the first end
   // counts, and an end after a stop changes nothing.
   void finish(const std::exception_ptr& error = nullptr);

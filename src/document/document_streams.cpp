@@ -184,7 +184,7 @@ void DocumentStreams::throw_input_changed() const {
 
 void DocumentStreams::write_full_block() {
   if (sink_ != nullptr) {
-    sink_->take_block(out_, out_count_);
+    sink_->push(out_, out_count_);
     out_count_ = 0;
     return;
   }
@@ -199,7 +199,7 @@ void DocumentStreams::write_full_block() {
 
 void DocumentStreams::flush_document_output() {
   if (sink_ != nullptr) {
-    if (out_count_ != 0) sink_->take_block(out_, out_count_);
+    if (out_count_ != 0) sink_->push(out_, out_count_);
     out_count_ = 0;
     return;
   }

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+#include "base/block_sink.hpp"
 #include "base/byte_sink.hpp"
 #include "base/content_hash.hpp"
 #include "base/file.hpp"
@@ -72,15 +73,6 @@ class DocumentStreams final : public ByteSink {
  public:
   static constexpr std::size_t kBlockSize = 4096;
   enum class Mode { Copy, CopyBehind, CopyUntilMarked, ScanOnly, CopyToSink };
-
-  // Takes the output blocks of a stream copying to it.
-  class BlockSink {
-   public:
-    virtual ~BlockSink() = default;
-    // Takes the first `count` bytes of `block`, and leaves an empty block of the same
-    // size in its place.
-    virtual void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) = 0;
-  };
 
   // Output blocks are as large as input blocks, unless `output_block_size` says
   // otherwise.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/block_sink.hpp"
 #include "base/content_hash.hpp"
 #include "base/fatal_error.hpp"
 #include "support/scratch_folder.hpp"
@@ -176,10 +177,10 @@ TEST_F(DocumentStreamsTest, WritesWholeBlocksAsTheyFill) {
 // bytes put before it, in order.
 TEST_F(DocumentStreamsTest, CopiesAPartToABlockSinkAndWritesPartsThrough) {
   constexpr std::size_t kOutput = 1000;
-  struct Collect final : DocumentStreams::BlockSink {
-    void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
-      sizes.push_back(count);
-      bytes.append(reinterpret_cast<const char*>(block.get()), count);
+  struct Collect final : BlockSink {
+    void push(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
+      sizes.push_back(size);
+      bytes.append(reinterpret_cast<const char*>(block.get()), size);
       block = std::make_unique<unsigned char[]>(kOutput);
     }
     std::vector<std::size_t> sizes;
@@ -308,8 +309,8 @@ std::uint64_t hash_of(const std::string& bytes) {
 }
 
 // Takes the blocks of a stream copying to a sink, and forgets them.
-struct DiscardBlocks final : DocumentStreams::BlockSink {
-  void take_block(std::unique_ptr<unsigned char[]>& /*block*/, std::size_t /*count*/) override {}
+struct DiscardBlocks final : BlockSink {
+  void push(std::unique_ptr<unsigned char[]>& /*block*/, std::size_t /*size*/) override {}
 };
 
 // A document rewritten with other bytes of the same size, whose stamp the second read

@@ -23,12 +23,12 @@ static_assert(CapturedText::kLimit <= 0xFF && SymbolName::kLimit <= 0xFF,
 
 }  // namespace
 
-ScanEventLog::ScanEventLog(ScanEventSink& sink)
+ScanEventLog::ScanEventLog(BlockSink& sink)
     : sink_(sink), block_(std::make_unique_for_overwrite<unsigned char[]>(kBlockSize)) {}
 
 unsigned char* ScanEventLog::begin_event(std::size_t size) {
   if (used_ + kLargestEvent > kBlockSize) {
-    sink_.hand_over(block_, used_);
+    sink_.push(block_, used_);
     used_ = 0;
   }
   unsigned char* at = block_.get() + used_;
@@ -86,7 +86,7 @@ void ScanEventLog::finish() {
   if ((pages_ & 0xFFFF) != 0) {
     begin_event(0);
   }
-  if (used_ != 0) sink_.hand_over(block_, used_);
+  if (used_ != 0) sink_.push(block_, used_);
   used_ = 0;
 }
 

@@ -6,6 +6,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/block_sink.hpp"
 #include "document/captured_text.hpp"
 #include "document/symbol_names.hpp"
 #include "symbols/symbol_table.hpp"
@@ -40,27 +41,15 @@ class ScanEvents {
   virtual const SymbolNode* reference(const char* name) = 0;
 };
 
-// Where a full block of recorded events goes. hand_over takes the block's bytes and
-// gives back an empty block of the same size to record into; it may wait for room,
-// and may throw to end the scan.
-class ScanEventSink {
- public:
-  ScanEventSink() = default;
-  ScanEventSink(const ScanEventSink&) = delete;
-  ScanEventSink& operator=(const ScanEventSink&) = delete;
-  virtual ~ScanEventSink() = default;
-
-  virtual void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) = 0;
-};
-
 // Records the events of a scan, so that a document can be read ahead of pass 1 on a
 // thread of its own and pass 1 replays them in the order of the book. An event is a
-// few bytes in a block; a full block goes to the sink.
+// few bytes in a block; a full block goes to the sink, which may wait for room and may
+// throw to end the scan.
 class ScanEventLog final : public ScanEvents {
  public:
   static constexpr std::size_t kBlockSize = std::size_t{64} << 10;
 
-  explicit ScanEventLog(ScanEventSink& sink);
+  explicit ScanEventLog(BlockSink& sink);
 
   // Pages are counted here and recorded with the next event.
   void pages(int count) override { pages_ += static_cast<unsigned>(count); }
@@ -80,7 +69,7 @@ class ScanEventLog final : public ScanEvents {
   // An event that carries a text (an entry's, or a name).
   void text_event(unsigned char event, unsigned char detail, std::string_view text);
 
-  ScanEventSink& sink_;
+  BlockSink& sink_;
   std::unique_ptr<unsigned char[]> block_;
   std::size_t used_ = 0;
   unsigned pages_ = 0;  // modulo 2^16, like the page number they are added to

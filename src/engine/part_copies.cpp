@@ -151,19 +151,6 @@ struct PartCopies::Part {
   bool last = false;       // the part ends with the document
 };
 
-// Keeps the blocks of a part's copy until they are written.
-class PartCopies::Blocks final : public DocumentStreams::BlockSink {
- public:
-  explicit Blocks(BlockChannel& blocks) : blocks_(blocks) {}
-  // When there is no memory for the next block, the streams keep their full one.
-  void take_block(std::unique_ptr<unsigned char[]>& block, std::size_t count) override {
-    blocks_.push(block, count);
-  }
-
- private:
-  BlockChannel& blocks_;
-};
-
 PartCopies::PartCopies(const DocumentLine& document, std::size_t index, const FileStamp& stamp,
                        const BookResources& book, RestartLog& restarts, std::size_t threads)
     : document_(document),
@@ -234,9 +221,9 @@ void PartCopies::scan(std::size_t j, Part& part) {
   Console console = Console::capturing();
   RunState state = copy_state(console, document_, start->numbering);
   try {
-    Blocks blocks(part.blocks);
     DocumentStreams streams(kPartReadBlockSize, DocumentStreams::Mode::CopyToSink, kPartBlockSize);
-    streams.set_block_sink(&blocks);
+    // The channel keeps the copy's blocks until they are written.
+    streams.set_block_sink(&part.blocks);
     LoggedRanges content(restarts_, index_, j);
     const ExpectedDocument expected{stamp_, &content};
     streams.open_document_streams({document_.input_name, {}, nullptr}, &expected);

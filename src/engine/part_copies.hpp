@@ -127,7 +127,6 @@ class PartCopies {
 
  private:
   struct Part;
-  class Blocks;
   void run();
   void scan(std::size_t j, Part& part);
 

@@ -65,20 +65,6 @@ struct ScanAhead::Reader {
   Numbering numbering;
 };
 
-// Hands the full blocks of one scan's log to its channel, waiting while the channel
-// holds as many as it may (I8: the part pass 1 is at holds its own share beyond what all
-// others hold together).
-class ScanAhead::Sink final : public ScanEventSink {
- public:
-  explicit Sink(BlockChannel& blocks) : blocks_(blocks) {}
-  void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
-    blocks_.push(block, size);
-  }
-
- private:
-  BlockChannel& blocks_;
-};
-
 ScanAhead::ScanAhead(const std::vector<DocumentLine>& documents, const BookResources& book,
                      std::size_t threads, std::uint64_t part_size)
     : documents_(documents),
@@ -174,8 +160,9 @@ void ScanAhead::set_started(Channel& channel) {
 void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
   const Part& part = parts_[p];  // its document and start never change
   DocumentStreams& streams = reader.streams;
-  Sink sink(channel->blocks);
-  ScanEventLog log(sink);
+  // The full blocks go to the part's channel, which waits while it holds as many as it
+  // may (I8: the part pass 1 is at holds its own share beyond what all others hold).
+  ScanEventLog log(channel->blocks);
   std::exception_ptr error;
   bool open = false;
   std::size_t next_part = kDocumentEnd;

@@ -65,7 +65,6 @@ class ScanAhead {
   // What passes between the scan of one part and pass 1.
   struct Channel;
   struct Reader;
-  class Sink;
   // One part of a document, and where the scans stand with it.
   struct Part {
     std::size_t document;

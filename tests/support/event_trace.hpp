@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/block_sink.hpp"
 #include "document/scan_events.hpp"
 #include "symbols/symbol_table.hpp"
 
@@ -98,9 +99,9 @@ class EventTee final : public ScanEvents {
 };
 
 // Keeps the blocks a recording hands over.
-class KeptBlocks final : public ScanEventSink {
+class KeptBlocks final : public BlockSink {
  public:
-  void hand_over(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
+  void push(std::unique_ptr<unsigned char[]>& block, std::size_t size) override {
     blocks.emplace_back(block.get(), block.get() + size);
   }
   // Every block replayed in turn into `to`.
