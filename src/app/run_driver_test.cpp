@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app/control_file.hpp"
-#include "base/fatal_error.hpp"
 #include "document/run_state.hpp"
 #include "engine/document_passes.hpp"
+#include "support/fatal_message.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
@@ -44,12 +44,7 @@ class RunDriverTest : public test_support::ScratchFolderTest {
     ListingFile toc;
     ListingFile figures;
     ListingFile tables;
-    try {
-      open_listing_files(control_, toc, figures, tables);
-    } catch (const FatalError& fatal) {
-      return fatal.what();
-    }
-    return "(no error)";
+    return test_support::fatal_message([&] { open_listing_files(control_, toc, figures, tables); });
   }
 
   Console console_ = Console::capturing();
@@ -142,18 +137,10 @@ TEST_F(RunDriverTest, ControlFileIsReadWhole) {
   EXPECT_EQ(read_control_file(path("BOOK.CTL")).size(), 70009u);
   // A folder opens but cannot be read: an error, not an empty control file.
   fs::create_directory(path("FOLDER.CTL"));
-  try {
-    read_control_file(path("FOLDER.CTL"));
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nControl file read error, file " + path("FOLDER.CTL") + "\n");
-  }
-  try {
-    read_control_file(path("MISSING.CTL"));
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nUnable to open control file " + path("MISSING.CTL") + "\n");
-  }
+  EXPECT_EQ(test_support::fatal_message([&] { read_control_file(path("FOLDER.CTL")); }),
+            "\nControl file read error, file " + path("FOLDER.CTL") + "\n");
+  EXPECT_EQ(test_support::fatal_message([&] { read_control_file(path("MISSING.CTL")); }),
+            "\nUnable to open control file " + path("MISSING.CTL") + "\n");
 }
 
 TEST_F(RunDriverTest, ListingWriteErrorNamesTheFile) {
@@ -167,12 +154,8 @@ TEST_F(RunDriverTest, ListingWriteErrorNamesTheFile) {
   toc.put("toc entry");
   figures.put("figure entry");
   tables.put("table entry");
-  try {
-    close_listing_files(toc, figures, tables);
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nFile write error, file " + path("BOOK.FIG") + "\n");
-  }
+  EXPECT_EQ(test_support::fatal_message([&] { close_listing_files(toc, figures, tables); }),
+            "\nFile write error, file " + path("BOOK.FIG") + "\n");
   EXPECT_EQ(fs::file_size(path("BOOK.TOC")), 9u);
 }
 

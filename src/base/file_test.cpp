@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "base/fatal_error.hpp"
+#include "support/fatal_message.hpp"
+#include "support/file_messages.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
@@ -17,23 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each shows only the file's name, as most of the program's do.
-constexpr Message<ByteText> kOpen = "open {}\n";
-constexpr Message<ByteText> kTransfer = "transfer {}\n";
-constexpr FileMessages kMessages{kOpen, kTransfer};
+using test_support::fatal_message;
+using test_support::kMessages;
 
 class FileTest : public test_support::ScratchFolderTest {};
-
-// The text of the FatalError that `action` throws, or "(no error)".
-template <typename Action>
-std::string failure(Action action) {
-  try {
-    action();
-  } catch (const FatalError& fatal) {
-    return fatal.what();
-  }
-  return "(no error)";
-}
 
 TEST_F(FileTest, ReadsAndWritesEveryByte) {
   std::string bytes(70000, '\0');
@@ -57,18 +45,18 @@ TEST_F(FileTest, CreateEmptiesAnExistingFile) {
 
 TEST_F(FileTest, EachFailureGivesItsMessageWithTheName) {
   const std::string missing = path("none/F.TXT");
-  EXPECT_EQ(failure([&] { File::open_for_reading(missing, kMessages); }),
+  EXPECT_EQ(fatal_message([&] { File::open_for_reading(missing, kMessages); }),
             "open " + missing + "\n");
-  EXPECT_EQ(failure([&] { File::create(missing, kMessages); }), "open " + missing + "\n");
+  EXPECT_EQ(fatal_message([&] { File::create(missing, kMessages); }), "open " + missing + "\n");
 
   // A folder opens, and reading it fails.
   fs::create_directory(path("FOLDER"));
   File folder = File::open_for_reading(path("FOLDER"), kMessages);
-  EXPECT_EQ(failure([&] { folder.read_all(); }), "transfer " + path("FOLDER") + "\n");
+  EXPECT_EQ(fatal_message([&] { folder.read_all(); }), "transfer " + path("FOLDER") + "\n");
 
   if (fs::exists("/dev/full")) {
     File full = File::create("/dev/full", kMessages);
-    EXPECT_EQ(failure([&] { full.write("x"); }), "transfer /dev/full\n");
+    EXPECT_EQ(fatal_message([&] { full.write("x"); }), "transfer /dev/full\n");
   }
 }
 
@@ -149,7 +137,7 @@ TEST_F(FileTest, WriterReportsAWriteErrorAtTheCloseOfASmallFile) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   FileWriter writer(File::create("/dev/full", kMessages));
   writer.put("an entry that cannot be written\r\n");
-  EXPECT_EQ(failure([&] { writer.close(); }), "transfer /dev/full\n");
+  EXPECT_EQ(fatal_message([&] { writer.close(); }), "transfer /dev/full\n");
 
   FileWriter empty(File::create("/dev/full", kMessages));
   EXPECT_NO_THROW(empty.close());

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "base/fatal_error.hpp"
+#include "support/fatal_message.hpp"
+#include "support/file_messages.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
@@ -16,10 +17,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each shows only the file's name, as most of the program's do.
-constexpr Message<ByteText> kOpen = "open {}\n";
-constexpr Message<ByteText> kTransfer = "transfer {}\n";
-constexpr FileMessages kMessages{kOpen, kTransfer};
+using test_support::fatal_message;
+using test_support::kMessages;
+using test_support::kOpen;
 
 class OutputFilesTest : public test_support::ScratchFolderTest {
  protected:
@@ -143,13 +143,9 @@ TEST_F(OutputFilesTest, AFilePlantedAfterTheChecksStopsTheReplacements) {
   outputs.add(place("LATER.APN"));
   for (const char* name : {"A.APN", "B.APN", "LATER.APN"}) write_output(outputs, name, "new");
   fs::create_symlink("INPUT.DOC", path("B.APN"));
-  try {
-    outputs.put_in_place();
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nOutput file " + path("B.APN") + " would overwrite input file " +
-                                path("INPUT.DOC") + "\n");
-  }
+  EXPECT_EQ(
+      fatal_message([&] { outputs.put_in_place(); }),
+      "\nOutput file " + path("B.APN") + " would overwrite input file " + path("INPUT.DOC") + "\n");
   EXPECT_EQ(read("A.APN"), "new");
   EXPECT_EQ(read("INPUT.DOC"), "the document");
   EXPECT_EQ(read("LATER.APN"), "old");

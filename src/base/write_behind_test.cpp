@@ -7,16 +7,15 @@
 #include <string>
 #include <system_error>
 
-#include "base/fatal_error.hpp"
+#include "support/fatal_message.hpp"
+#include "support/file_messages.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
-// Each shows only the file's name, as most of the program's do.
-constexpr Message<ByteText> kOpen = "open {}\n";
-constexpr Message<ByteText> kTransfer = "transfer {}\n";
-constexpr FileMessages kMessages{kOpen, kTransfer};
+using test_support::fatal_message;
+using test_support::kMessages;
 constexpr std::size_t kBlock = 4096;
 
 class WriteBehindTest : public test_support::ScratchFolderTest {};
@@ -46,12 +45,7 @@ TEST_F(WriteBehindTest, AFailedWriteIsThrownAtTheNextHandOver) {
   WriteBehind writer(kBlock);
   auto block = std::make_unique<unsigned char[]>(kBlock);
   writer.hand_over(full, block, kBlock);
-  try {
-    writer.hand_over(full, block, kBlock);
-    FAIL() << "no error";
-  } catch (const FatalError& error) {
-    EXPECT_STREQ(error.what(), "transfer /dev/full\n");
-  }
+  EXPECT_EQ(fatal_message([&] { writer.hand_over(full, block, kBlock); }), "transfer /dev/full\n");
   // Thrown once: nothing was handed over after it.
   EXPECT_TRUE(writer.settle());
   EXPECT_NO_THROW(writer.wait());

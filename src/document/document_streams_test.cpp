@@ -6,7 +6,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
 #include <span>
@@ -17,12 +16,14 @@
 #include "base/block_sink.hpp"
 #include "base/content_hash.hpp"
 #include "base/fatal_error.hpp"
+#include "support/fatal_message.hpp"
 #include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::fatal_message;
 
 class DocumentStreamsTest : public test_support::ScratchFolderTest {
  protected:
@@ -31,14 +32,6 @@ class DocumentStreamsTest : public test_support::ScratchFolderTest {
     files_ = {path(input), path(output), nullptr};
   }
 
-  static std::string fatal_message(const std::function<void()>& step) {
-    try {
-      step();
-    } catch (const FatalError& fatal) {
-      return fatal.what();
-    }
-    return "(no error)";
-  }
   std::string open_message(DocumentStreams& streams, const ExpectedDocument* expected = nullptr) {
     return fatal_message([&] { streams.open_document_streams(files_, expected); });
   }

@@ -3,29 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "base/fatal_error.hpp"
 #include "base/messages.hpp"
+#include "support/fatal_message.hpp"
+#include "support/file_messages.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::fatal_message;
+using test_support::kOpen;
 
-constexpr Message<ByteText> kOpen = "open {}";
+class ListingFileTest : public test_support::ScratchFolderTest {};
 
-std::string temp_path(const char* name) { return (fs::path(::testing::TempDir()) / name).string(); }
-
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-TEST(ListingFile, WritesBytesUnchanged) {
-  const std::string path = temp_path("listing_file_test.TOC");
+TEST_F(ListingFileTest, WritesBytesUnchanged) {
   const std::string bytes(
       "\x0C"
       "A\r\n\x1A\x00\xFF"
@@ -33,52 +27,40 @@ TEST(ListingFile, WritesBytesUnchanged) {
       11);
   {
     ListingFile file;
-    file.create(path, kOpen);
-    EXPECT_EQ(file.name(), path);
+    file.create(path("BOOK.TOC"), kOpen);
+    EXPECT_EQ(file.name(), path("BOOK.TOC"));
     file.put(static_cast<unsigned char>(bytes[0]));
     file.put(std::string_view(bytes).substr(1));
     file.close();
   }
-  EXPECT_EQ(read(path), bytes);
-  fs::remove(path);
+  EXPECT_EQ(read("BOOK.TOC"), bytes);
 }
 
-TEST(ListingFile, KeepsWhatWasWrittenWhenNotClosed) {
-  const std::string path = temp_path("listing_file_test_kept.FIG");
+TEST_F(ListingFileTest, KeepsWhatWasWrittenWhenNotClosed) {
   {
     ListingFile file;
-    file.create(path, kOpen);
+    file.create(path("BOOK.FIG"), kOpen);
     file.put("entry\r\n");
   }
-  EXPECT_EQ(read(path), "entry\r\n");
-  fs::remove(path);
+  EXPECT_EQ(read("BOOK.FIG"), "entry\r\n");
 }
 
-TEST(ListingFile, CreateFailsWithTheGivenMessage) {
+TEST_F(ListingFileTest, CreateFailsWithTheGivenMessage) {
   ListingFile file;
-  const std::string path = temp_path("no_such_folder/BOOK.TBL");
-  try {
-    file.create(path, messages::kUnableToOpenTableListFile);
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_EQ(fatal.what(), "\nUnable to open list of tables file " + path + "\n");
-  }
+  const std::string name = path("no_such_folder/BOOK.TBL");
+  EXPECT_EQ(fatal_message([&] { file.create(name, messages::kUnableToOpenTableListFile); }),
+            "\nUnable to open list of tables file " + name + "\n");
 }
 
-TEST(ListingFile, ReportsAWriteErrorOnClose) {
+TEST_F(ListingFileTest, ReportsAWriteErrorOnClose) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
   file.create("/dev/full", kOpen);
   file.put("an entry that cannot be written\r\n");
-  try {
-    file.close();
-    ADD_FAILURE() << "no error";
-  } catch (const FatalError& fatal) {
-    EXPECT_STREQ(fatal.what(), "\nFile write error, file /dev/full\n");
-  }
+  EXPECT_EQ(fatal_message([&] { file.close(); }), "\nFile write error, file /dev/full\n");
 }
 
-TEST(ListingFile, EmptyFileOnAFullDeviceClosesCleanly) {
+TEST_F(ListingFileTest, EmptyFileOnAFullDeviceClosesCleanly) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
   ListingFile file;
   file.create("/dev/full", kOpen);

@@ -1,47 +1,26 @@
 #include "symbols/symbol_listing.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
-#include "base/fatal_error.hpp"
+#include "support/fatal_message.hpp"
+#include "support/scratch_folder.hpp"
 
 namespace kelvidor {
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::fatal_message;
 
-class SymbolListingTest : public ::testing::Test {
+class SymbolListingTest : public test_support::ScratchFolderTest {
  protected:
-  SymbolListingTest() {
-    folder_ = fs::temp_directory_path() /
-             ("kelvidor-symbols-" + std::to_string(::getpid()) + "-" +
-              ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(folder_);
-    listing_name_ = (folder_ / "BOOK.SYM").string();
-  }
-  ~SymbolListingTest() override { fs::remove_all(folder_); }
-
-  std::string listing() {
-    std::ifstream in(listing_name_, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
+  // The text of the FatalError that writing the listing to `name` ends with.
+  std::string listing_failure(const std::string& name) {
+    return fatal_message([&] { write_symbol_listing(name, table_); });
   }
 
-  std::string fatal_message() {
-    try {
-      write_symbol_listing(listing_name_, table_);
-    } catch (const FatalError& error) {
-      return error.what();
-    }
-    return "no error";
-  }
-
-  fs::path folder_;
-  std::string listing_name_;
   void define(const char* name, SymbolKind kind, bool chapter_pages) {
     table_.define_symbol(name, kind, numbering_, chapter_pages, {file_name_, console_});
   }
@@ -73,8 +52,8 @@ TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
   numbering_.page_number = 32767;
   define("\xc3\xa9t\xc3\xa9", SymbolKind::Heading, false);
 
-  write_symbol_listing(listing_name_, table_);
-  EXPECT_EQ(listing(),
+  write_symbol_listing(path("BOOK.SYM"), table_);
+  EXPECT_EQ(read("BOOK.SYM"),
             "\xc3\xa9t\xc3\xa9            P  32767-0  32767.-32768\n"
             "0                P  -4--1  -4\n"
             "ABCDEFGHIJ       P  12-0  1.2\n"
@@ -84,23 +63,21 @@ TEST_F(SymbolListingTest, OneLinePerSymbolInNameOrder) {
 }
 
 TEST_F(SymbolListingTest, AnEmptyTableGivesAnEmptyFileInPlaceOfAnOldOne) {
-  std::ofstream(listing_name_) << "old contents\n";
-  write_symbol_listing(listing_name_, table_);
-  ASSERT_TRUE(fs::exists(listing_name_));
-  EXPECT_EQ(listing(), "");
+  write("BOOK.SYM", "old contents\n");
+  write_symbol_listing(path("BOOK.SYM"), table_);
+  ASSERT_TRUE(fs::exists(path("BOOK.SYM")));
+  EXPECT_EQ(read("BOOK.SYM"), "");
 }
 
 TEST_F(SymbolListingTest, AFileThatCannotBeCreatedIsFatal) {
-  const std::string name = (folder_ / "missing" / "BOOK.SYM").string();
-  listing_name_ = name;
-  EXPECT_EQ(fatal_message(), "\nUnable to open output symbol file " + name + "\n");
+  const std::string name = path("missing/BOOK.SYM");
+  EXPECT_EQ(listing_failure(name), "\nUnable to open output symbol file " + name + "\n");
 }
 
 TEST_F(SymbolListingTest, AWriteErrorIsFatal) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  listing_name_ = "/dev/full";
   define("ANY", SymbolKind::Heading, false);
-  EXPECT_EQ(fatal_message(), "\nFile write error, file /dev/full\n");
+  EXPECT_EQ(listing_failure("/dev/full"), "\nFile write error, file /dev/full\n");
 }
 
 }  // namespace
