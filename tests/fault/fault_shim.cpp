@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -68,6 +69,9 @@ struct Shim {
   long pause_at = 0;
   char pause_mark[512] = {};
   std::atomic<long> pause_calls{0};
+  // A descriptor closed on one thread may come back from an open on another at once,
+  // so the names are read and written under a lock, and copied out, never pointed into.
+  std::mutex names_lock;
   char names[1024][256] = {};
 };
 
@@ -108,10 +112,24 @@ void start() {
   }
 }
 
-const char* name_of(int fd) {
+struct FdName {
+  char text[256] = "?";
+};
+
+FdName name_of(int fd) {
   start();
-  if (fd >= 0 && fd < 1024 && shim.names[fd][0] != 0) return shim.names[fd];
-  return "?";
+  FdName name;
+  if (fd >= 0 && fd < 1024) {
+    const std::lock_guard lock(shim.names_lock);
+    if (shim.names[fd][0] != 0) std::memcpy(name.text, shim.names[fd], sizeof name.text);
+  }
+  return name;
+}
+
+void set_name(int fd, const char* path) {
+  if (fd < 0 || fd >= 1024) return;
+  const std::lock_guard lock(shim.names_lock);
+  (void)std::snprintf(shim.names[fd], sizeof shim.names[fd], "%s", path);
 }
 
 // Counts the call and logs it; true when this is the call to fail.
@@ -170,15 +188,13 @@ int open(const char* path, int flags, ...) {
     }
   }
   const int fd = real<OpenFn>("open")(path, flags, mode);
-  if (fd >= 0 && fd < 1024) {
-    (void)std::snprintf(shim.names[fd], sizeof shim.names[fd], "%s", path);
-  }
+  set_name(fd, path);
   return fd;
 }
 
 ssize_t read(int fd, void* buffer, size_t count) {
-  pause_if_due("read", name_of(fd));
-  if (counted("read", name_of(fd), "")) {
+  pause_if_due("read", name_of(fd).text);
+  if (counted("read", name_of(fd).text, "")) {
     if (!shim.short_transfers) {
       errno = EIO;
       return -1;
@@ -189,8 +205,8 @@ ssize_t read(int fd, void* buffer, size_t count) {
 }
 
 ssize_t write(int fd, const void* buffer, size_t count) {
-  pause_if_due("write", name_of(fd));
-  if (counted("write", name_of(fd), "")) {
+  pause_if_due("write", name_of(fd).text);
+  if (counted("write", name_of(fd).text, "")) {
     if (!shim.short_transfers) {
       errno = EIO;
       return -1;
@@ -201,9 +217,9 @@ ssize_t write(int fd, const void* buffer, size_t count) {
 }
 
 int close(int fd) {
-  pause_if_due("close", name_of(fd));
-  const bool fail = counted("close", name_of(fd), "") && !shim.short_transfers;
-  if (fd >= 0 && fd < 1024) shim.names[fd][0] = 0;
+  pause_if_due("close", name_of(fd).text);
+  const bool fail = counted("close", name_of(fd).text, "") && !shim.short_transfers;
+  set_name(fd, "");
   // The descriptor is gone after a close even when it reports an error.
   const int result = real<CloseFn>("close")(fd);
   if (fail) {
@@ -214,7 +230,7 @@ int close(int fd) {
 }
 
 int fstat(int fd, struct stat* status) {
-  if (counted("fstat", name_of(fd), "") && !shim.short_transfers) {
+  if (counted("fstat", name_of(fd).text, "") && !shim.short_transfers) {
     errno = EIO;
     return -1;
   }
