@@ -12,6 +12,114 @@
 
 namespace kelvidor::check {
 
+namespace {
+
+// The places of the sites of a check's findings: per document, the offsets asked for,
+// then in ascending order and each once, with the line and column of each.
+class SitePlaces {
+ public:
+  explicit SitePlaces(const std::vector<std::string>& documents)
+      : documents_(documents), offsets_(documents.size()), placed_(documents.size()) {}
+
+  void want(const std::optional<Site>& site) {
+    if (site) offsets_[site->document].push_back(site->offset);
+  }
+
+  // Places every offset asked for. The documents are independent here, so they are
+  // swept side by side.
+  void place_all(const std::function<BookFile(std::size_t)>& open) {
+    std::vector<std::size_t> pending;
+    for (std::size_t i = 0; i < offsets_.size(); ++i) {
+      if (!offsets_[i].empty()) pending.push_back(i);
+    }
+    std::atomic<std::size_t> next{0};
+    const auto sweep = [&] {
+      for (std::size_t k = next++; k < pending.size(); k = next++) place_document(pending[k], open);
+    };
+    // This thread sweeps as well, and all of them if the system starts no other.
+    const std::size_t helpers = std::min<std::size_t>(usable_cores(), pending.size());
+    std::vector<std::jthread> threads;
+    start_threads(threads, helpers > 1 ? helpers - 1 : 0, [&sweep](std::size_t) { sweep(); });
+    sweep();
+  }
+
+  // The place of a site that was asked for, once placed.
+  Location location(const Site& site) const {
+    const std::vector<std::uint64_t>& sorted = offsets_[site.document];
+    const auto at = static_cast<std::size_t>(
+        std::lower_bound(sorted.begin(), sorted.end(), site.offset) - sorted.begin());
+    const Placed& placed = placed_[site.document][at];
+    const LinePosition& position = placed.position;
+    // A range ends on its line, and a finding at a line end covers that one byte.
+    const std::uint64_t line_end = placed.line_text.size() + 1;
+    const std::uint64_t end =
+        std::max(position.column + 1,
+                 std::min(position.column + std::max<std::uint64_t>(site.length, 1), line_end));
+    return Location{documents_[site.document], position.line, position.column, end,
+                    placed.line_text};
+  }
+
+ private:
+  struct Placed {
+    LinePosition position;
+    std::string line_text;
+  };
+
+  // Touches only document `i`'s own entries, so that the sweeps share nothing.
+  void place_document(std::size_t i, const std::function<BookFile(std::size_t)>& open) {
+    std::vector<std::uint64_t>& offsets = offsets_[i];
+    std::sort(offsets.begin(), offsets.end());
+    offsets.erase(std::unique(offsets.begin(), offsets.end()), offsets.end());
+    // Read again: the document is not kept in memory between its scan and here.
+    const BookFile file = open(i);
+    LineIndex lines(file.bytes());
+    placed_[i].reserve(offsets.size());
+    for (const std::uint64_t offset : offsets) {
+      const LinePosition position = lines.locate(offset);
+      placed_[i].push_back({position, std::string(line_text(file.bytes(), position))});
+    }
+  }
+
+  const std::vector<std::string>& documents_;
+  std::vector<std::vector<std::uint64_t>> offsets_;
+  std::vector<std::vector<Placed>> placed_;
+};
+
+void want_sites(const Found& found, SitePlaces& places) {
+  places.want(found.site);
+  places.want(found.message_site);
+  for (const std::optional<Site>& site : found.note_sites) places.want(site);
+  for (const PendingFix& fix : found.fixes) places.want(fix.site);
+}
+
+// Gives the finding, its notes and its fixes their places, and writes the place of
+// its message site into the message.
+void place_finding(Found& found, const SitePlaces& places) {
+  if (found.site) found.diagnostic.location = places.location(*found.site);
+  for (std::size_t i = 0; i < found.note_sites.size(); ++i) {
+    if (found.note_sites[i]) {
+      found.diagnostic.notes[i].location = places.location(*found.note_sites[i]);
+    }
+  }
+  for (const PendingFix& planned : found.fixes) {
+    Location at = places.location(planned.site);
+    at.end_column = at.column + planned.site.length;
+    found.diagnostic.fixes.push_back({planned.description, std::move(at), planned.site.offset,
+                                      planned.site.length, planned.replacement, planned.safe});
+  }
+  if (found.message_site) {
+    const Location at = places.location(*found.message_site);
+    std::string& message = found.diagnostic.message;
+    const std::size_t mark = message.find(kSiteMark);
+    if (mark != std::string::npos) {
+      message.replace(mark, 1,
+                      at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
+    }
+  }
+}
+
+}  // namespace
+
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,
@@ -58,85 +166,10 @@ void Findings::add_fix(Found* found, const Site& site, std::string replacement,
 
 void Findings::resolve(const std::vector<std::string>& documents,
                        const std::function<BookFile(std::size_t)>& open) {
-  std::vector<std::vector<std::uint64_t>> offsets(documents.size());
-  const auto want = [&offsets](const std::optional<Site>& site) {
-    if (site) offsets[site->document].push_back(site->offset);
-  };
-  for (const Found& found : found_) {
-    want(found.site);
-    want(found.message_site);
-    for (const std::optional<Site>& site : found.note_sites) want(site);
-    for (const PendingFix& fix : found.fixes) want(fix.site);
-  }
-  // Per document, its offsets in ascending order, each once, and their places. The
-  // documents are independent here, so they are swept side by side.
-  struct Placed {
-    LinePosition position;
-    std::string line_text;
-  };
-  std::vector<std::vector<Placed>> positions(documents.size());
-  std::vector<std::size_t> pending;
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
-    if (!offsets[i].empty()) pending.push_back(i);
-  }
-  std::atomic<std::size_t> next{0};
-  const auto sweep = [&] {
-    for (std::size_t k = next++; k < pending.size(); k = next++) {
-      const std::size_t i = pending[k];
-      std::sort(offsets[i].begin(), offsets[i].end());
-      offsets[i].erase(std::unique(offsets[i].begin(), offsets[i].end()), offsets[i].end());
-      // Read again: the document is not kept in memory between its scan and here.
-      const BookFile file = open(i);
-      LineIndex lines(file.bytes());
-      positions[i].reserve(offsets[i].size());
-      for (const std::uint64_t offset : offsets[i]) {
-        const LinePosition position = lines.locate(offset);
-        positions[i].push_back({position, std::string(line_text(file.bytes(), position))});
-      }
-    }
-  };
-  {
-    // This thread sweeps as well, and all of them if the system starts no other.
-    const std::size_t helpers = std::min<std::size_t>(usable_cores(), pending.size());
-    std::vector<std::jthread> threads;
-    start_threads(threads, helpers > 1 ? helpers - 1 : 0, [&sweep](std::size_t) { sweep(); });
-    sweep();
-  }
-  const auto location = [&](const Site& site) {
-    const std::vector<std::uint64_t>& sorted = offsets[site.document];
-    const auto at = static_cast<std::size_t>(
-        std::lower_bound(sorted.begin(), sorted.end(), site.offset) - sorted.begin());
-    const Placed& placed = positions[site.document][at];
-    const LinePosition& position = placed.position;
-    // A range ends on its line, and a finding at a line end covers that one byte.
-    const std::uint64_t line_end = placed.line_text.size() + 1;
-    const std::uint64_t end = std::max(
-        position.column + 1, std::min(position.column + std::max<std::uint64_t>(site.length, 1),
-                                      line_end));
-    return Location{documents[site.document], position.line, position.column, end,
-                    placed.line_text};
-  };
-  for (Found& found : found_) {
-    if (found.site) found.diagnostic.location = location(*found.site);
-    for (std::size_t i = 0; i < found.note_sites.size(); ++i) {
-      if (found.note_sites[i]) found.diagnostic.notes[i].location = location(*found.note_sites[i]);
-    }
-    for (const PendingFix& planned : found.fixes) {
-      Location at = location(planned.site);
-      at.end_column = at.column + planned.site.length;
-      found.diagnostic.fixes.push_back({planned.description, std::move(at), planned.site.offset,
-                                        planned.site.length, planned.replacement, planned.safe});
-    }
-    if (found.message_site) {
-      const Location at = location(*found.message_site);
-      std::string& message = found.diagnostic.message;
-      const std::size_t mark = message.find(kSiteMark);
-      if (mark != std::string::npos) {
-        message.replace(mark, 1,
-                        at.file + ":" + std::to_string(at.line) + ":" + std::to_string(at.column));
-      }
-    }
-  }
+  SitePlaces places(documents);
+  for (const Found& found : found_) want_sites(found, places);
+  places.place_all(open);
+  for (Found& found : found_) place_finding(found, places);
 }
 
 std::vector<Diagnostic> Findings::take_sorted() {
