@@ -330,10 +330,26 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
   name_pending_ = false;
   check_marker_bytes(name_start_, offset - 1, MarkerPart::Name);
   const Site site{document_, name_start_, offset - name_start_};
+  std::string written = written_name(offset);
+  check_name_length(offset, name, written);
+  if (definition) {
+    observe_page(name_start_);
+    symbol_defined(site, name, std::move(written));
+  } else {
+    symbol_referenced(site, name, std::move(written));
+  }
+}
+
+std::string DocumentObserver::written_name(std::uint64_t end) const {
   std::string written;
-  for (std::uint64_t at = name_start_; at < offset; ++at) {
+  for (std::uint64_t at = name_start_; at < end; ++at) {
     written += static_cast<char>(bytes_[static_cast<std::size_t>(at)] & 0x7F);
   }
+  return written;
+}
+
+void DocumentObserver::check_name_length(std::uint64_t offset, const char* name,
+                                         const std::string& written) {
   if (offset < bytes_.size() && std::strlen(name) == kNameLimit) {
     const unsigned char next = decision(static_cast<std::size_t>(offset));
     if (next == '-' || next == '_') {
@@ -355,31 +371,32 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
              in_quotes(name),
          written);
   }
-  const SymbolTable& symbols = run_.symbols;
-  const bool in_table = symbols.find_symbol(name) != nullptr;
+}
+
+void DocumentObserver::symbol_referenced(const Site& site, const char* name, std::string written) {
+  ++tally_.summary.references;
   const auto first = tally_.definition_of.find(name);
-  if (!definition) {
-    ++tally_.summary.references;
-    if (!in_table || first == tally_.definition_of.end()) {
-      tally_.open_references.push_back({site, std::move(written), name});
-      return;
-    }
-    Definition& defined = tally_.definitions[first->second];
-    defined.referenced = true;
-    // Written as the symbol itself (the first ten characters of a longer name), it is
-    // what kelvidor resolves: no collision.
-    if (upper(written) != upper(defined.written) && upper(written) != name) {
-      Found* found = findings_.add_at(
-          site, make_diagnostic(rules::kNameCollision, {},
-                                "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
-                                    " and refers to " + in_quotes(defined.written),
-                                written));
-      Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
-    }
+  if (run_.symbols.find_symbol(name) == nullptr || first == tally_.definition_of.end()) {
+    tally_.open_references.push_back({site, std::move(written), name});
     return;
   }
-  observe_page(name_start_);
-  if (!in_table) {
+  Definition& defined = tally_.definitions[first->second];
+  defined.referenced = true;
+  // Written as the symbol itself (the first ten characters of a longer name), it is
+  // what kelvidor resolves: no collision.
+  if (upper(written) != upper(defined.written) && upper(written) != name) {
+    Found* found = findings_.add_at(
+        site, make_diagnostic(rules::kNameCollision, {},
+                              "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
+                                  " and refers to " + in_quotes(defined.written),
+                              written));
+    Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
+  }
+}
+
+void DocumentObserver::symbol_defined(const Site& site, const char* name, std::string written) {
+  const SymbolTable& symbols = run_.symbols;
+  if (symbols.find_symbol(name) == nullptr) {
     if (symbols.size() < symbols.capacity()) {
       tally_.definition_of.emplace(name, tally_.definitions.size());
       tally_.definitions.push_back({site, std::move(written), false});
@@ -393,6 +410,7 @@ void DocumentObserver::symbol_name(std::uint64_t offset, const char* name, bool 
     }
     return;
   }
+  const auto first = tally_.definition_of.find(name);
   if (first == tally_.definition_of.end()) return;
   const Definition& defined = tally_.definitions[first->second];
   const bool collides = upper(written) != upper(defined.written);

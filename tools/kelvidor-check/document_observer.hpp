@@ -102,6 +102,18 @@ class DocumentObserver final : public ScanObserver {
   // a reference has none, or when a form feed or the end of the document dropped it.
   void expect_name(std::uint64_t offset, bool reference);
   void settle_name();
+  // The name as it stands in the document, from name_start_ to `end`, each byte by its
+  // low seven bits.
+  std::string written_name(std::uint64_t end) const;
+  // Warnings for a name that the ten-character limit cuts: one that runs on past it
+  // with '-' or '_', and one longer than the limit.
+  void check_name_length(std::uint64_t offset, const char* name, const std::string& written);
+  // A reference resolved now, or kept open until the end of the book; a reference to a
+  // cut name that differs from the definition's collides.
+  void symbol_referenced(const Site& site, const char* name, std::string written);
+  // A first definition, one the table has no room for, or one again of a name defined
+  // already: a duplicate, or a collision of cut names.
+  void symbol_defined(const Site& site, const char* name, std::string written);
   // The heading or caption marker whose line is being captured, from its first byte
   // to its level digit or command character.
   struct OpenEntry {
