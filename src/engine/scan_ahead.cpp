@@ -30,6 +30,16 @@ constexpr std::size_t kDocumentEnd = ~std::size_t{0};
 
 }  // namespace
 
+struct ScanAhead::Ending {
+  // The part pass 1 goes on with once this scan is done, or kDocumentEnd; and where
+  // this scan then stood, and whether at a fresh line.
+  std::size_t next_part = kDocumentEnd;
+  std::uint64_t handed_on_at = 0;
+  bool handed_on_at_fresh_line = false;
+  // The hash of the bytes this scan applied, from its start to where it ended.
+  std::uint64_t hash = 0;
+};
+
 struct ScanAhead::Channel {
   Channel(BlockPool& pool, std::size_t part)
       : blocks(pool, kBlocksAhead, dropped.get_token(), part) {}
@@ -48,13 +58,7 @@ struct ScanAhead::Channel {
   std::exception_ptr open_error;
   FileStamp stamp{};
   bool failed = false;  // the scan ended on an error
-  // Set before the blocks end: the part pass 1 goes on with once this scan is done, or
-  // kDocumentEnd; and where this scan then stood, and whether at a fresh line.
-  std::size_t next_part = kDocumentEnd;
-  std::uint64_t handed_on_at = 0;
-  bool handed_on_at_fresh_line = false;
-  // The hash of the bytes this scan applied, from its start to where it ended.
-  std::uint64_t hash = 0;
+  Ending ending;         // set before the blocks end
 };
 
 // What a thread scans with, taken once for all its parts.
@@ -158,72 +162,22 @@ void ScanAhead::set_started(Channel& channel) {
 }
 
 void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader) {
-  const Part& part = parts_[p];  // its document and start never change
   DocumentStreams& streams = reader.streams;
   // The full blocks go to the part's channel, which waits while it holds as many as it
   // may (I8: the part pass 1 is at holds its own share beyond what all others hold).
   ScanEventLog log(channel->blocks);
   std::exception_ptr error;
   bool open = false;
-  std::size_t next_part = kDocumentEnd;
-  std::uint64_t handed_on_at = 0;
-  bool handed_on_at_fresh_line = false;
-  std::uint64_t hash = 0;
+  Ending ending;
   try {
     const FileStamp stamp =
-        streams.open_document_streams({documents_[part.document].input_name, {}, nullptr});
+        streams.open_document_streams({documents_[parts_[p].document].input_name, {}, nullptr});
     open = true;
-    bool found = true;
-    if (part.start != 0) {
-      // The part begins after the first line feed from its start on; one that would
-      // begin beyond the next part's start has no bytes of its own (a line longer than
-      // a part), and leaves them to the part whose start is the last before them.
-      streams.skip_to(part.start);
-      found = false;
-      while (!found) {
-        const unsigned char b = streams.read_document_byte();
-        if (streams.end_of_input) break;
-        found = (b & decision_mask_) == kLineFeed;
-      }
-      if (!part.last && streams.input_offset() > parts_[p + 1].start) found = false;
-    }
+    const bool found = find_start(p, streams);
     // The bytes this scan applies begin here: their hash is what the copies check.
     streams.begin_content_hash();
-    {
-      const std::lock_guard lock(mutex_);
-      channel->stamp = stamp;
-      channel->start_found = found;
-      channel->start_offset = streams.input_offset();
-      set_started(*channel);
-    }
-    if (found) {
-      MarkerScanner scanner(reader.numbering, book_.config, streams, log, book_.scan);
-      ScanState scan_state = ScanState::ScanText;
-      // Part by part to the end of the document, unless the scan of a part after goes
-      // on from where this one stands.
-      std::size_t q = p;
-      for (;;) {
-        if (!parts_[q].last) streams.set_input_limit(parts_[q + 1].start);
-        scan_state = scanner.scan_bytes(scan_state);
-        if (parts_[q].last || !streams.at_input_limit()) break;
-        streams.lift_input_limit();
-        scan_state = scanner.scan_through_line_feed(scan_state);
-        if (streams.end_of_input) break;
-        handed_on_at = streams.input_offset();
-        handed_on_at_fresh_line = scanner.at_fresh_line(scan_state);
-        const HandOn handed = hand_on(q, handed_on_at, handed_on_at_fresh_line, *channel);
-        if (handed.taken) {
-          next_part = handed.part;
-          break;
-        }
-        q = handed.part;
-      }
-      if (next_part == kDocumentEnd) {
-        scanner.finish_document(scan_state);
-        take_the_rest(q, *channel);
-      }
-      hash = streams.content_hash();
-    }
+    publish_start(*channel, stamp, found, streams.input_offset());
+    if (found) scan_from_start(p, *channel, reader, log, ending);
     streams.close_document_streams();
     log.finish();
   } catch (const Cancelled&) {
@@ -241,20 +195,84 @@ void ScanAhead::scan(std::size_t p, const std::shared_ptr<Channel>& channel, Rea
       return;
     }
   }
+  publish_end(*channel, open, error, ending);
+}
+
+bool ScanAhead::find_start(std::size_t p, DocumentStreams& streams) const {
+  const Part& part = parts_[p];  // its document and start never change
+  if (part.start == 0) return true;
+  // The part begins after the first line feed from its start on; one that would begin
+  // beyond the next part's start has no bytes of its own (a line longer than a part),
+  // and leaves them to the part whose start is the last before them.
+  streams.skip_to(part.start);
+  for (;;) {
+    const unsigned char b = streams.read_document_byte();
+    if (streams.end_of_input) return false;
+    if ((b & decision_mask_) == kLineFeed) break;
+  }
+  return part.last || streams.input_offset() <= parts_[p + 1].start;
+}
+
+void ScanAhead::publish_start(Channel& own, const FileStamp& stamp, bool found,
+                              std::uint64_t offset) {
+  const std::lock_guard lock(mutex_);
+  own.stamp = stamp;
+  own.start_found = found;
+  own.start_offset = offset;
+  set_started(own);
+}
+
+void ScanAhead::scan_from_start(std::size_t p, Channel& own, Reader& reader, ScanEventLog& log,
+                                Ending& ending) {
+  DocumentStreams& streams = reader.streams;
+  MarkerScanner scanner(reader.numbering, book_.config, streams, log, book_.scan);
+  ScanState scan_state = ScanState::ScanText;
+  // Part by part to the end of the document, unless the scan of a part after goes on
+  // from where this one stands.
+  std::size_t q = p;
+  while (scan_to_part_end(q, scanner, streams, scan_state)) {
+    // The part after begins past the line feed that ends this line: there this scan
+    // hands on, or goes on through that part.
+    streams.lift_input_limit();
+    scan_state = scanner.scan_through_line_feed(scan_state);
+    if (streams.end_of_input) break;
+    ending.handed_on_at = streams.input_offset();
+    ending.handed_on_at_fresh_line = scanner.at_fresh_line(scan_state);
+    const HandOn handed = hand_on(q, ending.handed_on_at, ending.handed_on_at_fresh_line, own);
+    if (handed.taken) {
+      ending.next_part = handed.part;
+      break;
+    }
+    q = handed.part;
+  }
+  if (ending.next_part == kDocumentEnd) {
+    scanner.finish_document(scan_state);
+    take_the_rest(q, own);
+  }
+  ending.hash = streams.content_hash();
+}
+
+bool ScanAhead::scan_to_part_end(std::size_t q, MarkerScanner& scanner, DocumentStreams& streams,
+                                 ScanState& scan_state) const {
+  const Part& part = parts_[q];
+  if (!part.last) streams.set_input_limit(parts_[q + 1].start);
+  scan_state = scanner.scan_bytes(scan_state);
+  return !part.last && streams.at_input_limit();
+}
+
+void ScanAhead::publish_end(Channel& own, bool open, const std::exception_ptr& error,
+                            const Ending& ending) {
   {
     const std::lock_guard lock(mutex_);
-    if (!channel->started) {
-      channel->open_failed = !open;
-      channel->open_error = error;
-      set_started(*channel);
+    if (!own.started) {
+      own.open_failed = !open;
+      own.open_error = error;
+      set_started(own);
     }
-    channel->failed = error != nullptr;
-    channel->next_part = next_part;
-    channel->handed_on_at = handed_on_at;
-    channel->handed_on_at_fresh_line = handed_on_at_fresh_line;
-    channel->hash = hash;
+    own.failed = error != nullptr;
+    own.ending = ending;
   }
-  channel->blocks.finish(error);
+  own.blocks.finish(error);
 }
 
 ScanAhead::HandOn ScanAhead::hand_on(std::size_t q, std::uint64_t offset, bool at_fresh_line,
@@ -370,13 +388,13 @@ std::uint64_t ScanAhead::replay(std::size_t k, RunState& state, RestartLog& rest
     {
       const std::lock_guard lock(mutex_);
       // The parts this scan went through are done with as well.
-      next = channel->next_part;
-      hash = channel->hash;
+      next = channel->ending.next_part;
+      hash = channel->ending.hash;
       if (next != kDocumentEnd) {
         next_start = channels_[next]->start_offset;
         // I2: the scan before hands on only at a fresh line, where the next one began.
-        KELVIDOR_ASSERT(I2, channel->handed_on_at_fresh_line && channels_[next]->start_found &&
-                                channel->handed_on_at == next_start);
+        KELVIDOR_ASSERT(I2, channel->ending.handed_on_at_fresh_line && channels_[next]->start_found &&
+                                channel->ending.handed_on_at == next_start);
       }
       const std::size_t document_end =
           k + 1 < first_part_.size() ? first_part_[k + 1] : parts_.size();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/block_channel.hpp"
+#include "document/marker_scanner.hpp"
 #include "document/run_state.hpp"
 #include "document/scan_events.hpp"
 #include "engine/book_resources.hpp"
@@ -64,6 +65,9 @@ class ScanAhead {
  private:
   // What passes between the scan of one part and pass 1.
   struct Channel;
+  // Where the scan of a part ended: handed on to the scan of a later part, or at the
+  // end of the document.
+  struct Ending;
   struct Reader;
   // One part of a document, and where the scans stand with it.
   struct Part {
@@ -74,7 +78,25 @@ class ScanAhead {
   };
 
   void run(Reader& reader);
+  // Scans the document from the start of part p on, and then tells pass 1 how it ended.
   void scan(std::size_t p, const std::shared_ptr<Channel>& channel, Reader& reader);
+  // Reads the open document up to part p's start; false when the part has none.
+  bool find_start(std::size_t p, DocumentStreams& streams) const;
+  // The document is open and part p's start looked for: pass 1 and the scan of the part
+  // before may go on.
+  void publish_start(Channel& own, const FileStamp& stamp, bool found, std::uint64_t offset);
+  // Scans from part p's start through the parts it goes on into, recording into `log`,
+  // up to where it hands on or the document ends, which `ending` says.
+  void scan_from_start(std::size_t p, Channel& own, Reader& reader, ScanEventLog& log,
+                       Ending& ending);
+  // Scans on in part q up to the next part's start, or to the end of the document;
+  // true when it stopped at that start.
+  bool scan_to_part_end(std::size_t q, MarkerScanner& scanner, DocumentStreams& streams,
+                        ScanState& scan_state) const;
+  // The scan has ended, on `error` unless it is null, with its document `open` or not:
+  // its channel says how, and ends.
+  void publish_end(Channel& own, bool open, const std::exception_ptr& error,
+                   const Ending& ending);
   // The scan `own`, at the end of part q, stands at `offset` after the first line feed
   // from the start of part q + 1 on, `at_fresh_line` or not. Either the scan of the
   // part that begins there goes on from here (taken), or this scan goes on through
