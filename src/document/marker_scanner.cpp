@@ -320,24 +320,9 @@ void MarkerScanner::put_text(std::string_view text) {
 
 ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
   const MarkerCommand command = marker_command(c);
-  if (text_rule_) {
-    // Under the text rule what is no marker stays text: its blanks are held to go back
-    // with the lead-in characters, and the line keeps what its marker told it.
-    switch (command) {
-      case MarkerCommand::Blank:
-        if (held_.blanks.empty()) held_.blanks_after = held_.count;
-        held_.blanks.push_back(static_cast<char>(b));
-        return ScanState::ScanCommand;
-      case MarkerCommand::FormFeed:
-      case MarkerCommand::None:
-        refuse_marker(offset());
-        write_held_bytes();
-        if (is_line_end(c)) return end_line(c, b);
-        put(b);
-        return ScanState::ScanText;
-      default:
-        break;
-    }
+  if (text_rule_ && (command == MarkerCommand::Blank || command == MarkerCommand::FormFeed ||
+                     command == MarkerCommand::None)) {
+    return keep_as_text(command, c, b);
   }
   // Every command character, the blank and the invalid ones included, ends what the
   // previous marker told the line.
@@ -378,6 +363,21 @@ ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
       return ScanState::ScanText;
   }
   throw FatalError(messages::kProgramError);
+}
+
+ScanState MarkerScanner::keep_as_text(MarkerCommand command, unsigned char c, unsigned char b) {
+  // Its blanks are held to go back with the lead-in characters, and the line keeps what
+  // its marker told it.
+  if (command == MarkerCommand::Blank) {
+    if (held_.blanks.empty()) held_.blanks_after = held_.count;
+    held_.blanks.push_back(static_cast<char>(b));
+    return ScanState::ScanCommand;
+  }
+  refuse_marker(offset());
+  write_held_bytes();
+  if (is_line_end(c)) return end_line(c, b);
+  put(b);
+  return ScanState::ScanText;
 }
 
 void MarkerScanner::write_caption(bool figure) {

@@ -7,6 +7,7 @@
 #include "config/config_block.hpp"
 #include "document/captured_text.hpp"
 #include "document/document_streams.hpp"
+#include "document/marker_commands.hpp"
 #include "document/marker_state.hpp"
 #include "document/scan_events.hpp"
 #include "document/scan_observer.hpp"
@@ -101,6 +102,9 @@ class MarkerScanner {
   ScanState handle_lead_in_1(unsigned char c, unsigned char b);
   ScanState handle_lead_in_2(unsigned char c, unsigned char b);
   ScanState handle_command(unsigned char c, unsigned char b);
+  // Under the text rule, after the lead-in: a blank, a form feed or no command at all,
+  // which is no marker, and stays text.
+  ScanState keep_as_text(MarkerCommand command, unsigned char c, unsigned char b);
   ScanState handle_level_digit(unsigned char c, unsigned char b);
   ScanState handle_name_character(unsigned char c, unsigned char b);
   void finish_line(unsigned char b);
