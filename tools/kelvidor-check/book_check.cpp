@@ -67,16 +67,6 @@ class NullSink final : public ByteSink {
   void put(std::string_view /*bytes*/) override {}
 };
 
-std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
-
 // kelvidor's own message, without the line ends around it.
 std::string bare_message(const FatalError& error) {
   std::string message = error.what();
@@ -119,6 +109,62 @@ class BothObservers final : public ScanObserver {
   ScanObserver& second_;
 };
 
+// The defined name closest to each undefined one, for a "did you mean", looked for
+// once for each name however often it is referenced.
+class Suggestions {
+ public:
+  explicit Suggestions(const std::vector<Definition>& definitions) {
+    names_.reserve(definitions.size());
+    for (const Definition& definition : definitions) names_.push_back(definition.written);
+  }
+
+  std::optional<std::string_view> closest_to(const std::string& written) {
+    auto [entry, added] = closest_.try_emplace(upper(written));
+    if (added) entry->second = closest_name(written, names_);
+    if (!entry->second) return std::nullopt;
+    return names_[*entry->second];
+  }
+
+ private:
+  std::vector<std::string_view> names_;  // into the definitions, which outlive this
+  std::unordered_map<std::string, std::optional<std::size_t>> closest_;
+};
+
+// A file as the system knows it: "./CH1.APN" and "CH1.APN" are one name, and a link
+// is the file it points to. A device such as /dev/null keeps nothing to lose.
+struct FileIdentity {
+  std::string name;
+  std::optional<std::pair<dev_t, ino_t>> id;
+};
+
+FileIdentity identify(const std::string& name) {
+  FileIdentity identity{std::filesystem::path(name).lexically_normal().string(), std::nullopt};
+  struct stat status {};
+  if (::stat(name.c_str(), &status) == 0 && !S_ISCHR(status.st_mode)) {
+    identity.id = std::make_pair(status.st_dev, status.st_ino);
+  }
+  return identity;
+}
+
+// Files by name and by identity, each with the index of the first document it stands
+// for.
+struct FileIndex {
+  std::unordered_map<std::string, std::size_t> names;
+  std::map<std::pair<dev_t, ino_t>, std::size_t> ids;
+
+  std::optional<std::size_t> find(const FileIdentity& identity) const {
+    if (const auto it = names.find(identity.name); it != names.end()) return it->second;
+    if (identity.id) {
+      if (const auto it = ids.find(*identity.id); it != ids.end()) return it->second;
+    }
+    return std::nullopt;
+  }
+  void add(const FileIdentity& identity, std::size_t i) {
+    names.try_emplace(identity.name, i);
+    if (identity.id) ids.try_emplace(*identity.id, i);
+  }
+};
+
 // A document line of the control file and where its name stands there.
 struct ListedDocument {
   std::string name;
@@ -136,10 +182,20 @@ class BookChecker {
   bool load_configuration();
   std::vector<ListedDocument> read_control_file();
   void check_output_names(const std::vector<ListedDocument>& documents);
+  // Two documents whose copies are one file: `earlier` is listed first.
+  void report_duplicate_output(const ListedDocument& document, const std::string& output,
+                               const ListedDocument& earlier);
+  // A copy that is a document of the book: `other`, or the document itself (nullptr).
+  void report_overwritten_document(const ListedDocument& document, const std::string& output,
+                                   const ListedDocument* other);
   void check_run_files(const std::vector<ListedDocument>& documents);
   void check_document(std::size_t index, const ListedDocument& line,
                       const LoadedDocument& document);
   void check_names();
+  // An undefined symbol, with the fix to the name suggested, if any.
+  void report_undefined(const OpenReference& reference, std::optional<std::string_view> suggestion);
+  // A reference to a symbol defined later, which makes kelvidor read its document again.
+  void report_forward(const OpenReference& reference, Definition& defined);
   // The document's bytes: the listener's, or the file's.
   BookFile open_document(const std::string& name) const;
 
@@ -210,67 +266,45 @@ std::vector<ListedDocument> BookChecker::read_control_file() {
 }
 
 void BookChecker::check_output_names(const std::vector<ListedDocument>& documents) {
-  // A file as the system knows it: "./CH1.APN" and "CH1.APN" are one name, and a link
-  // is the file it points to. A device such as /dev/null keeps nothing to lose.
-  struct Identity {
-    std::string name;
-    std::optional<std::pair<dev_t, ino_t>> id;
-  };
-  const auto identify = [](const std::string& name) {
-    Identity identity{std::filesystem::path(name).lexically_normal().string(), std::nullopt};
-    struct stat status {};
-    if (::stat(name.c_str(), &status) == 0 && !S_ISCHR(status.st_mode)) {
-      identity.id = std::make_pair(status.st_dev, status.st_ino);
-    }
-    return identity;
-  };
-  struct Index {
-    std::unordered_map<std::string, std::size_t> names;
-    std::map<std::pair<dev_t, ino_t>, std::size_t> ids;
-    std::optional<std::size_t> find(const Identity& identity) const {
-      if (const auto it = names.find(identity.name); it != names.end()) return it->second;
-      if (identity.id) {
-        if (const auto it = ids.find(*identity.id); it != ids.end()) return it->second;
-      }
-      return std::nullopt;
-    }
-    void add(const Identity& identity, std::size_t i) {
-      names.try_emplace(identity.name, i);
-      if (identity.id) ids.try_emplace(*identity.id, i);
-    }
-  };
-  Index inputs;
+  FileIndex inputs;
   for (std::size_t i = 0; i < documents.size(); ++i) inputs.add(identify(documents[i].name), i);
-  Index outputs;
+  FileIndex outputs;
   for (std::size_t i = 0; i < documents.size(); ++i) {
-    const ListedDocument& document = documents[i];
-    const std::string output = output_file_name(document.name);
-    const Identity identity = identify(output);
+    const std::string output = output_file_name(documents[i].name);
+    const FileIdentity identity = identify(output);
     if (const std::optional<std::size_t> j = outputs.find(identity)) {
-      Diagnostic diagnostic =
-          make_diagnostic(rules::kDuplicateOutput, document.location,
-                          "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
-                              ", as is the copy of " + in_quotes(documents[*j].name) +
-                              ": the second overwrites the first");
-      diagnostic.notes.push_back(
-          {documents[*j].location, in_quotes(documents[*j].name) + " is listed here"});
-      findings_.add(0, std::move(diagnostic));
+      report_duplicate_output(documents[i], output, documents[*j]);
     }
     if (const std::optional<std::size_t> j = inputs.find(identity)) {
-      Diagnostic diagnostic = make_diagnostic(
-          rules::kOverwritesDocument, document.location,
-          *j == i
-              ? "the copy of " + in_quotes(document.name) + " would overwrite the document itself"
-              : "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
-                    ", which is a document of the book");
-      if (*j != i) {
-        diagnostic.notes.push_back(
-            {documents[*j].location, in_quotes(documents[*j].name) + " is listed here"});
-      }
-      findings_.add(0, std::move(diagnostic));
+      report_overwritten_document(documents[i], output, *j == i ? nullptr : &documents[*j]);
     }
     outputs.add(identity, i);
   }
+}
+
+void BookChecker::report_duplicate_output(const ListedDocument& document, const std::string& output,
+                                          const ListedDocument& earlier) {
+  Diagnostic diagnostic = make_diagnostic(
+      rules::kDuplicateOutput, document.location,
+      "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
+          ", as is the copy of " + in_quotes(earlier.name) + ": the second overwrites the first");
+  diagnostic.notes.push_back({earlier.location, in_quotes(earlier.name) + " is listed here"});
+  findings_.add(0, std::move(diagnostic));
+}
+
+void BookChecker::report_overwritten_document(const ListedDocument& document,
+                                              const std::string& output,
+                                              const ListedDocument* other) {
+  Diagnostic diagnostic = make_diagnostic(
+      rules::kOverwritesDocument, document.location,
+      other == nullptr
+          ? "the copy of " + in_quotes(document.name) + " would overwrite the document itself"
+          : "the copy of " + in_quotes(document.name) + " is " + in_quotes(output) +
+                ", which is a document of the book");
+  if (other != nullptr) {
+    diagnostic.notes.push_back({other->location, in_quotes(other->name) + " is listed here"});
+  }
+  findings_.add(0, std::move(diagnostic));
 }
 
 // What kelvidor checks before it creates a file, which the findings above may not
@@ -338,54 +372,15 @@ BookFile BookChecker::open_document(const std::string& name) const {
 // The findings that need the whole book: references against every definition,
 // names against the first definition of their symbol, definitions never referenced.
 void BookChecker::check_names() {
-  std::vector<std::string_view> defined_names;
-  defined_names.reserve(tally_.definitions.size());
-  for (const Definition& definition : tally_.definitions)
-    defined_names.push_back(definition.written);
-
-  std::unordered_map<std::string, std::optional<std::size_t>> suggestions;
+  Suggestions suggestions(tally_.definitions);
   for (const OpenReference& reference : tally_.open_references) {
     const auto first = tally_.definition_of.find(reference.key);
     if (first == tally_.definition_of.end()) {
-      auto [entry, added] = suggestions.try_emplace(upper(reference.written));
-      if (added) entry->second = closest_name(reference.written, defined_names);
-      std::string message = "undefined symbol " + in_quotes(reference.written);
-      if (entry->second) {
-        message += "; did you mean " + in_quotes(defined_names[*entry->second]) + "?";
-      }
-      Found* found = findings_.add_at(
-          reference.site, make_diagnostic(rules::kUndefinedSymbol, {}, message, reference.written));
-      if (entry->second) {
-        const std::string_view name = defined_names[*entry->second];
-        Findings::add_fix(found, reference.site, std::string(name),
-                          "replace " + in_quotes(reference.written) + " with " + in_quotes(name),
-                          true);
-      }
-      continue;
+      report_undefined(reference, suggestions.closest_to(reference.written));
+    } else {
+      report_forward(reference, tally_.definitions[first->second]);
     }
-    Definition& defined = tally_.definitions[first->second];
-    defined.referenced = true;
-    if (upper(reference.written) != upper(defined.written) &&
-        upper(reference.written) != reference.key) {
-      Found* found = findings_.add_at(
-          reference.site, make_diagnostic(rules::kNameCollision, {},
-                                          "name " + in_quotes(reference.written) + " is cut to " +
-                                              in_quotes(reference.key) + " and refers to " +
-                                              in_quotes(defined.written),
-                                          reference.written));
-      Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
-    }
-    ++tally_.summary.forward_references;
-    Found* found = findings_.add_at(
-        reference.site,
-        make_diagnostic(rules::kForwardReference, {},
-                        "forward reference to " + in_quotes(reference.written) +
-                            ", defined later at " + kSiteMark + ": kelvidor processes " +
-                            document_names_[reference.site.document] + " a second time",
-                        reference.written));
-    if (found != nullptr) found->message_site = defined.site;
   }
-
   for (const Definition& definition : tally_.definitions) {
     if (definition.referenced) continue;
     findings_.add_at(definition.site, make_diagnostic(rules::kUnusedSymbol, {},
@@ -394,6 +389,32 @@ void BookChecker::check_names() {
                                                       definition.written));
   }
   tally_.summary.symbols = symbols_->size();
+}
+
+void BookChecker::report_undefined(const OpenReference& reference,
+                                   std::optional<std::string_view> suggestion) {
+  std::string message = "undefined symbol " + in_quotes(reference.written);
+  if (suggestion) message += "; did you mean " + in_quotes(*suggestion) + "?";
+  Found* found = findings_.add_at(
+      reference.site, make_diagnostic(rules::kUndefinedSymbol, {}, message, reference.written));
+  if (suggestion) {
+    Findings::add_fix(found, reference.site, std::string(*suggestion),
+                      "replace " + in_quotes(reference.written) + " with " + in_quotes(*suggestion),
+                      true);
+  }
+}
+
+void BookChecker::report_forward(const OpenReference& reference, Definition& defined) {
+  refer_to(defined, reference.site, reference.written, reference.key, findings_);
+  ++tally_.summary.forward_references;
+  Found* found = findings_.add_at(
+      reference.site,
+      make_diagnostic(rules::kForwardReference, {},
+                      "forward reference to " + in_quotes(reference.written) +
+                          ", defined later at " + kSiteMark + ": kelvidor processes " +
+                          document_names_[reference.site.document] + " a second time",
+                      reference.written));
+  if (found != nullptr) found->message_site = defined.site;
 }
 
 CheckResult BookChecker::run() {

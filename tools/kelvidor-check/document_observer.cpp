@@ -13,14 +13,6 @@ namespace kelvidor::check {
 namespace {
 
 constexpr std::size_t kNameLimit = 10;
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 constexpr std::int16_t kLargest = std::numeric_limits<std::int16_t>::max();
 
 std::string hex_byte(unsigned char b) {
@@ -52,6 +44,20 @@ std::string character_name(unsigned char c) {
 }
 
 }  // namespace
+
+void refer_to(Definition& defined, const Site& site, const std::string& written,
+              std::string_view key, Findings& findings) {
+  defined.referenced = true;
+  // Written as the symbol itself (the first ten characters of a longer name), it is
+  // what kelvidor resolves: no collision.
+  if (upper(written) == upper(defined.written) || upper(written) == key) return;
+  Found* found = findings.add_at(
+      site, make_diagnostic(rules::kNameCollision, {},
+                            "name " + in_quotes(written) + " is cut to " + in_quotes(key) +
+                                " and refers to " + in_quotes(defined.written),
+                            written));
+  Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
+}
 
 LoadedDocument load_document(const std::string& name, bool utf8) {
   return load_document(BookFile::open(name, true), utf8);
@@ -380,18 +386,7 @@ void DocumentObserver::symbol_referenced(const Site& site, const char* name, std
     tally_.open_references.push_back({site, std::move(written), name});
     return;
   }
-  Definition& defined = tally_.definitions[first->second];
-  defined.referenced = true;
-  // Written as the symbol itself (the first ten characters of a longer name), it is
-  // what kelvidor resolves: no collision.
-  if (upper(written) != upper(defined.written) && upper(written) != name) {
-    Found* found = findings_.add_at(
-        site, make_diagnostic(rules::kNameCollision, {},
-                              "name " + in_quotes(written) + " is cut to " + in_quotes(name) +
-                                  " and refers to " + in_quotes(defined.written),
-                              written));
-    Findings::add_note(found, defined.site, in_quotes(defined.written) + " is defined here");
-  }
+  refer_to(tally_.definitions[first->second], site, written, name, findings_);
 }
 
 void DocumentObserver::symbol_defined(const Site& site, const char* name, std::string written) {

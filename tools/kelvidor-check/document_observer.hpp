@@ -34,6 +34,12 @@ struct OpenReference {
   std::string key;  // as the symbol table has it
 };
 
+// A reference at `site`, written `written` and held by the symbol table as `key`, to
+// the first definition of its symbol: marks that referenced, and finds a collision
+// when the name is another one that is cut to the same symbol.
+void refer_to(Definition& defined, const Site& site, const std::string& written,
+              std::string_view key, Findings& findings);
+
 // A document mapped into memory, with what can be known of it before the scan: the
 // bytes 0x8C that belong to UTF-8 characters (a form feed to the scanner in every
 // state). Loaded on a helper thread while the document before it is scanned.

@@ -122,6 +122,14 @@ void place_finding(Found& found, const SitePlaces& places) {
 
 std::string in_quotes(std::string_view text) { return "'" + std::string(text) + "'"; }
 
+std::string upper(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return result;
+}
+
 Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,
                            std::string symbol) {
   Diagnostic diagnostic;

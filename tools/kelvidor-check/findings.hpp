@@ -46,6 +46,9 @@ struct Found {
 
 // 'text': how findings quote names and files.
 std::string in_quotes(std::string_view text);
+// `text` with its letters a to z in upper case: names compared as the symbol table
+// compares them.
+std::string upper(std::string_view text);
 
 // A finding of `rule`, with the rule's severity.
 Diagnostic make_diagnostic(const Rule& rule, Location location, std::string message,

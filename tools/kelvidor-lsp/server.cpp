@@ -15,6 +15,7 @@
 
 namespace kelvidor::lsp {
 
+using check::upper;
 using nlohmann::json;
 
 namespace {
@@ -24,14 +25,6 @@ struct RequestError {
   int code;
   std::string message;
 };
-
-std::string upper(std::string_view text) {
-  std::string result(text);
-  for (char& c : result) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return result;
-}
 
 const json& field(const json& object, const char* name) {
   if (!object.is_object() || !object.contains(name)) {
