@@ -72,6 +72,48 @@ std::vector<std::string> strings_of(const toml::node& node, std::string_view key
   return values;
 }
 
+// A class [abc], [a-z] or [!abc] of a pattern against a character.
+struct ClassMatch {
+  bool matches = false;
+  std::size_t next = 0;  // just past the class's ']'
+};
+
+// The class that begins at `at` (its '[') against `c`, in lower case; nullopt when no
+// ']' closes it, which makes the '[' a plain character.
+std::optional<ClassMatch> match_class(std::string_view pattern, std::size_t at, char c) {
+  std::size_t i = at + 1;
+  const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
+  if (negated) ++i;
+  bool found = false;
+  bool first = true;
+  for (; i < pattern.size() && (first || pattern[i] != ']'); ++i, first = false) {
+    if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
+      if (lower(pattern[i]) <= c && c <= lower(pattern[i + 2])) found = true;
+      i += 2;
+    } else if (lower(pattern[i]) == c) {
+      found = true;
+    }
+  }
+  if (i >= pattern.size()) return std::nullopt;
+  return ClassMatch{found != negated, i + 1};
+}
+
+// Where the pattern goes on when its element at `p`, other than '*', takes the name's
+// character `c` (in lower case); nullopt when it does not take it.
+std::optional<std::size_t> match_one(std::string_view pattern, std::size_t p, char c) {
+  if (pattern[p] == '?') return p + 1;
+  if (pattern[p] == '[') {
+    if (const std::optional<ClassMatch> result = match_class(pattern, p, c)) {
+      if (result->matches) return result->next;
+      return std::nullopt;
+    }
+    if (c == '[') return p + 1;
+    return std::nullopt;
+  }
+  if (lower(pattern[p]) == c) return p + 1;
+  return std::nullopt;
+}
+
 }  // namespace
 
 RuleSettings::RuleSettings() {
@@ -244,53 +286,15 @@ bool matches_pattern(std::string_view pattern, std::string_view name) {
   std::size_t n = 0;
   std::size_t star = std::string_view::npos;
   std::size_t star_n = 0;
-  const auto class_matches = [&](std::size_t& at, char c) {
-    // [abc], [a-z], [!abc]; `at` is on '['; on return it is past ']'.
-    std::size_t i = at + 1;
-    const bool negated = i < pattern.size() && (pattern[i] == '!' || pattern[i] == '^');
-    if (negated) ++i;
-    bool found = false;
-    bool first = true;
-    for (; i < pattern.size() && (first || pattern[i] != ']'); ++i, first = false) {
-      if (i + 2 < pattern.size() && pattern[i + 1] == '-' && pattern[i + 2] != ']') {
-        if (lower(pattern[i]) <= c && c <= lower(pattern[i + 2])) found = true;
-        i += 2;
-      } else if (lower(pattern[i]) == c) {
-        found = true;
-      }
-    }
-    if (i >= pattern.size()) return std::optional<bool>();  // no ']': a plain '['
-    at = i + 1;
-    return std::optional<bool>(found != negated);
-  };
   while (n < name.size()) {
-    const char c = lower(name[n]);
+    if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      star_n = n;
+      continue;
+    }
     if (p < pattern.size()) {
-      if (pattern[p] == '*') {
-        star = p++;
-        star_n = n;
-        continue;
-      }
-      if (pattern[p] == '?') {
-        ++p;
-        ++n;
-        continue;
-      }
-      if (pattern[p] == '[') {
-        std::size_t at = p;
-        const std::optional<bool> result = class_matches(at, c);
-        if (result && *result) {
-          p = at;
-          ++n;
-          continue;
-        }
-        if (!result && c == '[') {
-          ++p;
-          ++n;
-          continue;
-        }
-      } else if (lower(pattern[p]) == c) {
-        ++p;
+      if (const std::optional<std::size_t> next = match_one(pattern, p, lower(name[n]))) {
+        p = *next;
         ++n;
         continue;
       }
