@@ -98,6 +98,98 @@ std::string find_control_file(const std::string& folder) {
   return found.size() == 1 ? found.front() : std::string();
 }
 
+// The encoding of positions the server takes: UTF-8 when the client offers it, else
+// UTF-16. Older clients offer the encodings under "offsetEncoding", and read the one
+// taken from there too.
+struct EncodingChoice {
+  PositionEncoding encoding = PositionEncoding::Utf16;
+  bool offset_encoding = false;
+};
+
+EncodingChoice choose_encoding(const json& params) {
+  EncodingChoice choice;
+  if (!params.contains("capabilities") || !params["capabilities"].is_object()) return choice;
+  const json& capabilities = params["capabilities"];
+  const auto offers_utf8 = [](const json& offered) {
+    return offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end();
+  };
+  if (capabilities.contains("general") && capabilities["general"].is_object() &&
+      capabilities["general"].contains("positionEncodings")) {
+    if (offers_utf8(capabilities["general"]["positionEncodings"])) choice.encoding = PositionEncoding::Utf8;
+  } else if (capabilities.contains("offsetEncoding")) {
+    choice.offset_encoding = true;
+    if (offers_utf8(capabilities["offsetEncoding"])) choice.encoding = PositionEncoding::Utf8;
+  }
+  return choice;
+}
+
+// The book's folder: the first workspace folder, else the root's URI or path, else the
+// folder the server was started in.
+std::string book_folder(const json& params) {
+  std::string folder;
+  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() &&
+      !params["workspaceFolders"].empty()) {
+    folder = path_of_uri(params["workspaceFolders"][0].value("uri", "")).value_or("");
+  }
+  if (folder.empty() && params.contains("rootUri") && params["rootUri"].is_string()) {
+    folder = path_of_uri(params["rootUri"].get<std::string>()).value_or("");
+  }
+  if (folder.empty() && params.contains("rootPath") && params["rootPath"].is_string()) {
+    folder = params["rootPath"].get<std::string>();
+  }
+  if (folder.empty()) folder = std::filesystem::current_path().string();
+  return std::filesystem::path(folder).lexically_normal().string();
+}
+
+// The book as the client's initialization options name it, in its folder.
+BookSettings book_settings(const json& params) {
+  BookSettings settings;
+  settings.folder = book_folder(params);
+  const json options = params.contains("initializationOptions") &&
+                               params["initializationOptions"].is_object()
+                           ? params["initializationOptions"]
+                           : json::object();
+  settings.control_file = options.value("controlFile", find_control_file(settings.folder));
+  settings.config_file = options.value("configFile", std::string("VRX.CFG"));
+  settings.utf8 = options.value("utf8", false);
+  settings.text = options.value("text", false);
+  settings.settings_file = options.value("settingsFile", std::string());
+  return settings;
+}
+
+// The new name of a rename as the scanner would read it after a marker; a name it
+// would not read whole is refused with the reason.
+SymbolName new_symbol_name(const std::string& wanted) {
+  SymbolName name;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    if (!name.take(static_cast<unsigned char>(wanted[i]))) {
+      throw RequestError{
+          errors::kRequestFailed,
+          wanted.empty() || i == 0 || wanted[i] == '-' || wanted[i] == '_'
+              ? check::in_quotes(wanted) + " is not a valid name: " +
+                    (i >= SymbolName::kLimit ? "a '-' or '_' after the tenth character ends it"
+                                             : "a name has letters, digits, '-' and '_' only")
+              : check::in_quotes(wanted) + " is not a valid name: a name has letters, digits, '-' and '_' only"};
+    }
+  }
+  if (name.empty()) throw RequestError{errors::kRequestFailed, "the new name is empty"};
+  return name;
+}
+
+// What the server does, as the answer to "initialize" says it.
+json capabilities(const char* encoding) {
+  return {{"positionEncoding", encoding},
+          {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+          {"completionProvider", {{"triggerCharacters", {"?", "P", "p"}}}},
+          {"hoverProvider", true},
+          {"definitionProvider", true},
+          {"referencesProvider", true},
+          {"renameProvider", {{"prepareProvider", true}}},
+          {"documentSymbolProvider", true},
+          {"workspaceSymbolProvider", true},
+          {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}};
+}
+
 }  // namespace
 
 void Server::receive(const Frame& frame) {
@@ -200,46 +292,9 @@ void Server::notification(const std::string& method, const json& params) {
 
 json Server::initialize(const json& params) {
   initialized_ = true;
-  encoding_ = PositionEncoding::Utf16;
-  // Older clients offer the encodings under "offsetEncoding", and read the one taken
-  // from there too.
-  bool offset_encoding = false;
-  if (params.contains("capabilities") && params["capabilities"].is_object()) {
-    const json& capabilities = params["capabilities"];
-    const auto offers_utf8 = [](const json& offered) {
-      return offered.is_array() && std::find(offered.begin(), offered.end(), "utf-8") != offered.end();
-    };
-    if (capabilities.contains("general") && capabilities["general"].is_object() &&
-        capabilities["general"].contains("positionEncodings")) {
-      if (offers_utf8(capabilities["general"]["positionEncodings"])) encoding_ = PositionEncoding::Utf8;
-    } else if (capabilities.contains("offsetEncoding")) {
-      offset_encoding = true;
-      if (offers_utf8(capabilities["offsetEncoding"])) encoding_ = PositionEncoding::Utf8;
-    }
-  }
-  std::string folder;
-  if (params.contains("workspaceFolders") && params["workspaceFolders"].is_array() &&
-      !params["workspaceFolders"].empty()) {
-    folder = path_of_uri(params["workspaceFolders"][0].value("uri", "")).value_or("");
-  }
-  if (folder.empty() && params.contains("rootUri") && params["rootUri"].is_string()) {
-    folder = path_of_uri(params["rootUri"].get<std::string>()).value_or("");
-  }
-  if (folder.empty() && params.contains("rootPath") && params["rootPath"].is_string()) {
-    folder = params["rootPath"].get<std::string>();
-  }
-  if (folder.empty()) folder = std::filesystem::current_path().string();
-  BookSettings settings;
-  settings.folder = std::filesystem::path(folder).lexically_normal().string();
-  const json options = params.contains("initializationOptions") &&
-                               params["initializationOptions"].is_object()
-                           ? params["initializationOptions"]
-                           : json::object();
-  settings.control_file = options.value("controlFile", find_control_file(settings.folder));
-  settings.config_file = options.value("configFile", std::string("VRX.CFG"));
-  settings.utf8 = options.value("utf8", false);
-  settings.text = options.value("text", false);
-  settings.settings_file = options.value("settingsFile", std::string());
+  const EncodingChoice choice = choose_encoding(params);
+  encoding_ = choice.encoding;
+  BookSettings settings = book_settings(params);
   // kelvidor runs in the book's folder: the names of the control file are taken from
   // there, and so is the configuration.
   std::error_code error;
@@ -248,19 +303,9 @@ json Server::initialize(const json& params) {
   stale_ = true;
 
   const char* const encoding = encoding_ == PositionEncoding::Utf8 ? "utf-8" : "utf-16";
-  json answer = {{"capabilities",
-           {{"positionEncoding", encoding},
-            {"textDocumentSync", {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
-            {"completionProvider", {{"triggerCharacters", {"?", "P", "p"}}}},
-            {"hoverProvider", true},
-            {"definitionProvider", true},
-            {"referencesProvider", true},
-            {"renameProvider", {{"prepareProvider", true}}},
-            {"documentSymbolProvider", true},
-            {"workspaceSymbolProvider", true},
-            {"codeActionProvider", {{"codeActionKinds", {"quickfix"}}}}}},
-          {"serverInfo", {{"name", "kelvidor-lsp"}, {"version", KELVIDOR_VERSION}}}};
-  if (offset_encoding) answer["offsetEncoding"] = encoding;
+  json answer = {{"capabilities", capabilities(encoding)},
+                 {"serverInfo", {{"name", "kelvidor-lsp"}, {"version", KELVIDOR_VERSION}}}};
+  if (choice.offset_encoding) answer["offsetEncoding"] = encoding;
   return answer;
 }
 
@@ -564,39 +609,32 @@ json Server::rename(const json& params) {
   const std::optional<std::string> key = key_at(at);
   if (!key) throw RequestError{errors::kRequestFailed, "there is no symbol name here to rename"};
   const std::string wanted = field(params, "newName").get<std::string>();
-  // The new name as the scanner would read it after a marker.
-  SymbolName name;
-  for (std::size_t i = 0; i < wanted.size(); ++i) {
-    if (!name.take(static_cast<unsigned char>(wanted[i]))) {
-      throw RequestError{
-          errors::kRequestFailed,
-          wanted.empty() || i == 0 || wanted[i] == '-' || wanted[i] == '_'
-              ? check::in_quotes(wanted) + " is not a valid name: " +
-                    (i >= SymbolName::kLimit ? "a '-' or '_' after the tenth character ends it"
-                                             : "a name has letters, digits, '-' and '_' only")
-              : check::in_quotes(wanted) + " is not a valid name: a name has letters, digits, '-' and '_' only"};
-    }
-  }
-  if (name.empty()) throw RequestError{errors::kRequestFailed, "the new name is empty"};
+  SymbolName name = new_symbol_name(wanted);
   const std::string new_key = name.c_str();
-  if (new_key != *key) {
-    if (const Target* other = scan_.definition(new_key)) {
-      throw RequestError{errors::kRequestFailed,
-                         check::in_quotes(wanted) + " is cut to " + check::in_quotes(new_key) + ", the name of " +
-                             kind_name(*other) + " " + check::in_quotes(other->written) +
-                             " already: two symbols would be one"};
-    }
-    for (const auto& indexed : scan_.documents) {
-      const DocumentIndex& index = *indexed;
-      for (const Reference& reference : index.references) {
-        if (reference.key == new_key) {
-          throw RequestError{errors::kRequestFailed,
-                             check::in_quotes(wanted) + " is cut to " + check::in_quotes(new_key) +
-                                 ", a name the book refers to already"};
-        }
+  if (new_key != *key) refuse_taken_name(wanted, new_key);
+  return {{"changes", rename_edits(*key, name, wanted)}};
+}
+
+void Server::refuse_taken_name(const std::string& wanted, const std::string& new_key) const {
+  if (const Target* other = scan_.definition(new_key)) {
+    throw RequestError{errors::kRequestFailed,
+                       check::in_quotes(wanted) + " is cut to " + check::in_quotes(new_key) + ", the name of " +
+                           kind_name(*other) + " " + check::in_quotes(other->written) +
+                           " already: two symbols would be one"};
+  }
+  for (const auto& indexed : scan_.documents) {
+    const DocumentIndex& index = *indexed;
+    for (const Reference& reference : index.references) {
+      if (reference.key == new_key) {
+        throw RequestError{errors::kRequestFailed,
+                           check::in_quotes(wanted) + " is cut to " + check::in_quotes(new_key) +
+                               ", a name the book refers to already"};
       }
     }
   }
+}
+
+json Server::rename_edits(const std::string& key, const SymbolName& name, const std::string& wanted) {
   json changes = json::object();
   const auto edit = [&](std::size_t d, std::uint64_t from, std::uint64_t to) {
     const std::string& path = scan_.paths[d];
@@ -615,13 +653,13 @@ json Server::rename(const json& params) {
   };
   for (std::size_t d = 0; d < scan_.documents.size(); ++d) {
     for (const Target& target : scan_.documents[d]->targets) {
-      if (target.key == *key) edit(d, target.name_start, target.name_end);
+      if (target.key == key) edit(d, target.name_start, target.name_end);
     }
     for (const Reference& reference : scan_.documents[d]->references) {
-      if (reference.key == *key) edit(d, reference.name_start, reference.name_end);
+      if (reference.key == key) edit(d, reference.name_start, reference.name_end);
     }
   }
-  return {{"changes", std::move(changes)}};
+  return changes;
 }
 
 json Server::document_symbols(const json& params) {

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "book.hpp"
+#include "document/symbol_names.hpp"
 #include "message_reader.hpp"
 #include "text_lines.hpp"
 
@@ -72,6 +73,12 @@ class Server {
   nlohmann::json references(const nlohmann::json& params);
   nlohmann::json prepare_rename(const nlohmann::json& params);
   nlohmann::json rename(const nlohmann::json& params);
+  // Refuses a rename to `new_key` (cut from `wanted`) when another symbol has it or the
+  // book refers to it already: two names would become one.
+  void refuse_taken_name(const std::string& wanted, const std::string& new_key) const;
+  // Every definition and reference of `key` written as `wanted`, by document URI.
+  nlohmann::json rename_edits(const std::string& key, const SymbolName& name,
+                              const std::string& wanted);
   nlohmann::json document_symbols(const nlohmann::json& params);
   nlohmann::json workspace_symbols(const nlohmann::json& params);
   nlohmann::json code_actions(const nlohmann::json& params);
