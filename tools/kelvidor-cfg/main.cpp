@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -121,12 +122,23 @@ bool names_unknown_command(const CLI::App& app, int argc, char** argv) {
   return true;
 }
 
-int run_tool(int argc, char** argv) {
-  CLI::App app{
-      "Writes, reads and checks KELVIDOR configuration files.\n"
-      "Exit status: 0 ok, 1 bad input or a file that cannot be read or written, "
-      "2 usage error.",
-      "kelvidor-cfg"};
+// The commands, each with what the command line gives it.
+struct Commands {
+  CLI::App* init = nullptr;
+  std::string init_file;
+  bool force = false;
+  CLI::App* compile = nullptr;
+  std::string settings;
+  std::string output;
+  CLI::App* dump = nullptr;
+  std::string dump_file;
+  CLI::App* check = nullptr;
+  std::string check_file;
+};
+
+// The commands and their options as the parser reads them into `commands`, with the
+// help text.
+void describe_commands(CLI::App& app, Commands& commands) {
   app.set_version_flag("-V,--version", "kelvidor-cfg " KELVIDOR_VERSION);
   app.require_subcommand(1);
   app.footer(
@@ -136,32 +148,32 @@ int run_tool(int argc, char** argv) {
       "  kelvidor-cfg check VRX.CFG                 load it as kelvidor does\n"
       "  kelvidor-cfg dump VRX.CFG                  print it as settings");
 
-  std::string init_file;
-  bool force = false;
-  CLI::App* init = app.add_subcommand("init", "Write a commented settings file with the defaults");
-  init->add_option("FILE", init_file, "where to write it (standard output when left out)");
-  init->add_flag("--force", force, "replace an existing FILE");
+  commands.init = app.add_subcommand("init", "Write a commented settings file with the defaults");
+  commands.init->add_option("FILE", commands.init_file,
+                            "where to write it (standard output when left out)");
+  commands.init->add_flag("--force", commands.force, "replace an existing FILE");
 
-  std::string settings;
-  std::string output;
-  CLI::App* compile =
+  commands.compile =
       app.add_subcommand("compile", "Compile a settings file into a configuration file");
-  compile->add_option("SETTINGS", settings, "the TOML settings file")->required();
-  compile->add_option("-o,--output", output, "the configuration file to write")->required();
+  commands.compile->add_option("SETTINGS", commands.settings, "the TOML settings file")->required();
+  commands.compile->add_option("-o,--output", commands.output, "the configuration file to write")
+      ->required();
 
-  std::string dump_file;
-  CLI::App* dump = app.add_subcommand("dump", "Print a configuration file as settings");
-  dump->add_option("FILE", dump_file, "the configuration file")->required();
+  commands.dump = app.add_subcommand("dump", "Print a configuration file as settings");
+  commands.dump->add_option("FILE", commands.dump_file, "the configuration file")->required();
 
-  std::string check_file;
-  CLI::App* check = app.add_subcommand(
+  commands.check = app.add_subcommand(
       "check", "Load a configuration file exactly as kelvidor does; warn about odd settings");
-  check->add_option("FILE", check_file, "the configuration file")->required();
+  commands.check->add_option("FILE", commands.check_file, "the configuration file")->required();
 
-  for (CLI::App* sub : {init, compile, dump, check}) {
+  for (CLI::App* sub : {commands.init, commands.compile, commands.dump, commands.check}) {
     sub->set_version_flag("-V,--version", "kelvidor-cfg " KELVIDOR_VERSION);
   }
+}
 
+// Reads the command line; the exit status when that ends the run: help, the version
+// or a usage error, each already printed.
+std::optional<int> parse_command_line(CLI::App& app, int argc, char** argv) {
   if (names_unknown_command(app, argc, argv)) return kUsage;
   try {
     app.parse(argc, argv);
@@ -176,11 +188,22 @@ int run_tool(int argc, char** argv) {
     }
     return kOk;
   }
+  return std::nullopt;
+}
 
-  if (*init) return run_init(init_file, force);
-  if (*compile) return run_compile(settings, output);
-  if (*dump) return run_dump(dump_file);
-  return run_check(check_file);
+int run_tool(int argc, char** argv) {
+  CLI::App app{
+      "Writes, reads and checks KELVIDOR configuration files.\n"
+      "Exit status: 0 ok, 1 bad input or a file that cannot be read or written, "
+      "2 usage error.",
+      "kelvidor-cfg"};
+  Commands commands;
+  describe_commands(app, commands);
+  if (const std::optional<int> status = parse_command_line(app, argc, argv)) return *status;
+  if (*commands.init) return run_init(commands.init_file, commands.force);
+  if (*commands.compile) return run_compile(commands.settings, commands.output);
+  if (*commands.dump) return run_dump(commands.dump_file);
+  return run_check(commands.check_file);
 }
 
 }  // namespace
