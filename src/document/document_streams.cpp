@@ -148,14 +148,19 @@ void DocumentStreams::set_input_limit(std::uint64_t limit) {
 }
 
 unsigned char DocumentStreams::refill_and_read() {
+  if (!refill()) {
+    end_of_input = true;
+    return 0;
+  }
+  return in_[in_pos_++];
+}
+
+bool DocumentStreams::refill() {
   // What the block delivered is hashed, and its expected ranges checked, before the
   // block is filled again or the input ends at a limit.
   hash_delivered(input_offset());
   // A read that delivered nothing met the end of the file: no further read.
-  if (input_at_end_ || !input_.is_open() || at_input_limit()) {
-    end_of_input = true;
-    return 0;
-  }
+  if (input_at_end_ || !input_.is_open() || at_input_limit()) return false;
   const std::size_t count = input_.read(std::span<unsigned char>(in_block_.get(), in_size_));
   // The document is read as it was opened, to the byte: not one more (it grew), not
   // one fewer (it shrank), and when it ends it is still that file, unwritten (a file
@@ -172,10 +177,9 @@ unsigned char DocumentStreams::refill_and_read() {
   set_input_limit(limit_);
   if (count == 0) {
     check_content_end();
-    end_of_input = true;
-    return 0;
+    return false;
   }
-  return in_[in_pos_++];
+  return true;
 }
 
 void DocumentStreams::throw_input_changed() const {
@@ -195,6 +199,11 @@ void DocumentStreams::write_full_block() {
   // The full block goes to the writer, and its last one, written, comes back to fill.
   writer_->hand_over(output_, out_, out_count_);
   out_count_ = 0;
+}
+
+void DocumentStreams::write_block_from(const unsigned char* bytes) {
+  if (create_pending_) create_output();
+  output_.write(std::span<const unsigned char>(bytes, out_size_));
 }
 
 void DocumentStreams::flush_document_output() {

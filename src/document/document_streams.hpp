@@ -137,6 +137,10 @@ class DocumentStreams final : public ByteSink {
   // read_document_byte has not delivered yet (none when a refill is due), and a way
   // to mark the first n of them delivered.
   const unsigned char* unread_input() const { return in_ + in_pos_; }
+  // Once every byte of the block has been delivered, reads the next one, delivering
+  // none of it, so that a run of text can take a block whole; true when that read
+  // gave bytes to deliver.
+  bool read_next_block_if_used_up() { return in_pos_ == in_count_ && refill(); }
   std::size_t unread_count() const { return in_count_ - in_pos_; }
   void skip_input(std::size_t n) { in_pos_ += n; }
 
@@ -144,6 +148,15 @@ class DocumentStreams final : public ByteSink {
   void put_document_bytes(const unsigned char* bytes, std::size_t n) {
     if (discard_output_) return;
     while (n > 0) {
+      // A whole block's worth put into an empty block is written from where it lies
+      // (in plain text, the input block) rather than copied first: the same writes,
+      // one copy of every byte fewer.
+      if (out_count_ == 0 && n >= out_size_ && writes_in_place()) {
+        write_block_from(bytes);
+        bytes += out_size_;
+        n -= out_size_;
+        continue;
+      }
       const std::size_t room = out_size_ - out_count_;
       const std::size_t take = n < room ? n : room;
       std::memcpy(out_.get() + out_count_, bytes, take);
@@ -177,8 +190,16 @@ class DocumentStreams final : public ByteSink {
  private:
   static constexpr std::uint64_t kNoLimit = ~std::uint64_t{0};
   unsigned char refill_and_read();
+  // Reads the next block into the input; false when the input has ended, at the end
+  // of the document or at the limit.
+  bool refill();
   void create_output();
   void write_full_block();
+  // Whether a full block is written on this thread, straight to the copy: not handed
+  // to a block sink or a writer thread, which keep the block they are given.
+  bool writes_in_place() const { return sink_ == nullptr && writer_ == nullptr; }
+  // Writes out_size_ bytes from `bytes` as write_full_block would from the block.
+  void write_block_from(const unsigned char* bytes);
   [[noreturn]] void throw_input_changed() const;
   // Adds the bytes delivered up to `to`, in the block in hand, to the content hash,
   // checking each expected range they complete.

@@ -235,6 +235,61 @@ TEST_F(DocumentStreamsTest, BulkCopyMatchesTheBytePath) {
   EXPECT_EQ(read("OUT.APN"), bytes);
 }
 
+// A run of a block or more put into an empty block is written from where it lies,
+// a block at a time: the copy grows in the same whole blocks as through the block,
+// in every copy mode, and a scan that takes each block whole as it is read delivers
+// and hashes every byte.
+TEST_F(DocumentStreamsTest, RunsOfWholeBlocksAreWrittenInTheSameBlocks) {
+  constexpr std::size_t kBlock = 64;
+  const std::string text = all_bytes(10 * kBlock + 17);
+  const auto* const bytes = reinterpret_cast<const unsigned char*>(text.data());
+  write("IN.DOC", text);
+  name("IN.DOC", "OUT.APN");
+  for (const DocumentStreams::Mode mode : kCopyModes) {
+    SCOPED_TRACE(static_cast<int>(mode));
+    DocumentStreams streams(kBlock, mode);
+    streams.open_document_streams(files_);
+    // Copying behind, a full block is written on the writer's thread, some time later.
+    const bool behind = mode == DocumentStreams::Mode::CopyBehind;
+    const auto written = [&]() -> std::uintmax_t {
+      return fs::exists(path("OUT.APN")) ? fs::file_size(path("OUT.APN")) : 0;
+    };
+    // One byte held, then a run that fills that block, one whole block and one byte.
+    streams.put_document_byte(bytes[0]);
+    streams.put_document_bytes(bytes + 1, 2 * kBlock);
+    if (!behind) {
+      EXPECT_EQ(written(), 2 * kBlock);
+    }
+    // From an empty block: two whole blocks at once, and a block less one byte.
+    streams.put_document_bytes(bytes + 2 * kBlock + 1, kBlock - 1);
+    streams.put_document_bytes(bytes + 3 * kBlock, 2 * kBlock);
+    if (!behind) {
+      EXPECT_EQ(written(), 5 * kBlock);
+    }
+    streams.put_document_bytes(bytes + 5 * kBlock, text.size() - 5 * kBlock);
+    streams.flush_document_output();
+    EXPECT_EQ(written(), text.size());
+    streams.close_document_streams();
+    EXPECT_TRUE(read("OUT.APN") == text);
+  }
+
+  DocumentStreams scan(kBlock, DocumentStreams::Mode::CopyUntilMarked);
+  fs::remove(path("OUT.APN"));
+  scan.open_document_streams(files_);
+  std::size_t whole_blocks = 0;
+  while (scan.read_next_block_if_used_up()) {
+    if (scan.unread_count() == kBlock) ++whole_blocks;
+    scan.put_document_bytes(scan.unread_input(), scan.unread_count());
+    scan.skip_input(scan.unread_count());
+  }
+  (void)scan.read_document_byte();
+  EXPECT_TRUE(scan.end_of_input);
+  scan.close_document_streams();
+  EXPECT_EQ(whole_blocks, 10u);
+  EXPECT_EQ(scan.content_hash(), ContentHash::of(std::span(bytes, text.size())));
+  EXPECT_TRUE(read("OUT.APN") == text);
+}
+
 TEST_F(DocumentStreamsTest, EndingWithoutCloseKeepsOnlyTheWrittenBlocks) {
   for (const DocumentStreams::Mode mode : kCopyModes) {
     write("IN.DOC", "");

@@ -49,7 +49,13 @@ void MarkerScanner::scan_open_document() { finish_document(scan_bytes(ScanState:
 ScanState MarkerScanner::scan_bytes(ScanState scan_state) {
   const unsigned char decision_mask = decision_mask_;
   for (;;) {
-    if (scan_state == ScanState::ScanText) copy_text_run();
+    if (scan_state == ScanState::ScanText) {
+      // A run that ends with its block goes on in the next one: a block of plain text
+      // is then one run from its first byte, which the streams write without a copy.
+      do {
+        copy_text_run();
+      } while (streams_.read_next_block_if_used_up());
+    }
     if (scan_state == ScanState::ScanName) take_name_run();
     const unsigned char b = streams_.read_document_byte();
     if (streams_.end_of_input) return scan_state;
