@@ -223,6 +223,10 @@ BENCHMARK(BM_FindStop<find_stop_portable>)->Unit(benchmark::kMillisecond);
 #if defined(__SSE2__)
 BENCHMARK(BM_FindStop<find_stop_sse2>)->Unit(benchmark::kMillisecond);
 #endif
+#if defined(KELVIDOR_HAS_AVX2_SEARCH)
+BENCHMARK(BM_FindStop<find_stop_avx2>)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindStop<find_stop_avx512>)->Unit(benchmark::kMillisecond);
+#endif
 
 // The floor: the same file copied through unbuffered streams in 4096-byte blocks.
 void BM_PlainBlockCopy(benchmark::State& bench) {
