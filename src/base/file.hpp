@@ -105,6 +105,11 @@ class File {
   void compare_with(OldBytes* old) { old_ = old; }
   // Moves the read position to `offset` from the start; a failure is a failed read.
   void seek(std::uint64_t offset);
+  // Whether the file was opened for reading as well as writing.
+  bool opened_for_reading_and_writing() const;
+  // Reads buffer.size() bytes from `offset` on, leaving the position where it was;
+  // fewer is a failed read.
+  void read_exactly_at(std::uint64_t offset, std::span<unsigned char> buffer);
   // Which file it is, its size and its times.
   FileStamp stamp() const;
   // Closes the file; a failed close is a failed read or write.

@@ -179,9 +179,10 @@ File OutputFiles::create(const std::string& name, FileMessages messages) {
       bits /= kSuffixLetters.size();
     }
     temporary = prefix + std::string(suffix.data(), suffix.size());
-    // The mode of any new output: 0666 less the umask, as the system makes it.
+    // The mode of any new output: 0666 less the umask, as the system makes it. Open
+    // for reading too, so that a copy can read back what it wrote (whatever the mode).
     descriptor = ::open(temporary.c_str(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+                        O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
     if (descriptor < 0 && (errno != EEXIST || tries == 100)) fail_open(messages.open, name);
   }
   entry.suffix = suffix;

@@ -42,6 +42,8 @@ FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
   hashing_ = true;
   hash_.reset();
   hashed_to_ = 0;
+  hash_waits_ = mode_ == Mode::CopyUntilMarked && expected == nullptr;
+  written_ = 0;
   expected_ = expected != nullptr ? expected->content : nullptr;
   range_ = 0;
   range_end_known_ = false;
@@ -59,11 +61,32 @@ FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
   return opened_;
 }
 
-void DocumentStreams::create_output() {
+void DocumentStreams::create_output(std::span<const unsigned char> also) {
   create_pending_ = false;
   const FileMessages messages{messages::kUnableToOpenOutputFile, messages::kFileWriteError};
   output_ = files_.outputs != nullptr ? files_.outputs->create(files_.output_name, messages)
                                       : File::create(files_.output_name, messages);
+  // A device, a pipe or a copy written in place is not read back: what it is about to
+  // be given is all of the copy so far.
+  if (hash_waits_ && !output_.opened_for_reading_and_writing()) take_waiting_hash(also);
+}
+
+void DocumentStreams::take_waiting_hash(std::span<const unsigned char> also) {
+  hash_waits_ = false;
+  hash_.reset();
+  constexpr std::size_t kReadBack = std::size_t{64} << 10;
+  if (written_ != 0) {
+    const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(kReadBack);
+    for (std::uint64_t at = 0; at < written_;) {
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBack, written_ - at));
+      output_.read_exactly_at(at, std::span(bytes.get(), take));
+      hash_.add(std::span<const unsigned char>(bytes.get(), take));
+      at += take;
+    }
+  }
+  hash_.add(std::span<const unsigned char>(out_.get(), out_count_));
+  hash_.add(also);
+  hashed_to_ = written_ + out_count_ + also.size();
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
@@ -78,6 +101,7 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   // The whole document is there already: no read follows, and nothing is checked.
   input_at_end_ = true;
   hashing_ = false;
+  hash_waits_ = false;
   expected_ = nullptr;
   end_of_input = false;
   discard_output_ = true;
@@ -89,22 +113,31 @@ void DocumentStreams::skip_to(std::uint64_t offset) {
   in_pos_ = in_count_ = block_count_ = 0;
   consumed_ = offset;
   input_at_end_ = false;
+  hash_waits_ = false;
   hash_.reset();
   hashed_to_ = offset;
 }
 
+void DocumentStreams::take_hash_at_marker(std::span<const unsigned char> held) {
+  take_waiting_hash(held);
+  // Every byte delivered before the one in hand went to the copy as it was, or is held.
+  if (hashed_to_ + 1 != input_offset()) throw FatalError(messages::kProgramError);
+}
+
 std::uint64_t DocumentStreams::content_hash() {
+  if (hash_waits_) throw FatalError(messages::kProgramError);
   hash_delivered(input_offset());
   return hash_.value();
 }
 
 void DocumentStreams::begin_content_hash() {
+  hash_waits_ = false;
   hash_.reset();
   hashed_to_ = input_offset();
 }
 
 void DocumentStreams::hash_delivered(std::uint64_t to) {
-  if (!hashing_) return;
+  if (!hashing_ || hash_waits_) return;
   while (hashed_to_ < to) {
     std::uint64_t cut = to;
     if (expected_ != nullptr) {
@@ -202,8 +235,10 @@ void DocumentStreams::write_full_block() {
 }
 
 void DocumentStreams::write_block_from(const unsigned char* bytes) {
-  if (create_pending_) create_output();
-  output_.write(std::span<const unsigned char>(bytes, out_size_));
+  const std::span<const unsigned char> block(bytes, out_size_);
+  if (create_pending_) create_output(block);
+  output_.write(block);
+  written_ += out_size_;
 }
 
 void DocumentStreams::flush_document_output() {
@@ -216,6 +251,7 @@ void DocumentStreams::flush_document_output() {
   if (out_count_ != 0 && !discard_output_) {
     if (create_pending_) create_output();
     output_.write(std::span<const unsigned char>(out_.get(), out_count_));
+    written_ += out_count_;
   }
   out_count_ = 0;
 }
@@ -223,6 +259,7 @@ void DocumentStreams::flush_document_output() {
 void DocumentStreams::write_through(std::span<const unsigned char> bytes) {
   flush_document_output();
   output_.write(bytes);
+  written_ += bytes.size();
 }
 
 void DocumentStreams::close_document_streams() {

@@ -114,6 +114,18 @@ class DocumentStreams final : public ByteSink {
   // hash began again; and a new one from the next byte on.
   std::uint64_t content_hash();
   void begin_content_hash();
+
+  // Copying until marked, on a first read (nothing expected), the hash waits while the
+  // copy is the document byte for byte: a document that is never marked is never read
+  // again, and its hash is never wanted. The scanner says when that ends, before it
+  // writes anything but the document's own bytes: where a marker's lead-in is whole,
+  // with the bytes of it that it holds (`held`, which may have come in the block
+  // before) and the byte in hand delivered. The hash is then taken from the copy
+  // written so far, the bytes held for it and `held`, and goes on from the document.
+  // content_hash() is a program error while it still waits.
+  void marker_begins(std::span<const unsigned char> held) {
+    if (hash_waits_) take_hash_at_marker(held);
+  }
   // Delivers no byte at `limit` or beyond: the input ends there, with
   // at_input_limit() true, until the limit is lifted.
   void set_input_limit(std::uint64_t limit);
@@ -193,7 +205,13 @@ class DocumentStreams final : public ByteSink {
   // Reads the next block into the input; false when the input has ended, at the end
   // of the document or at the limit.
   bool refill();
-  void create_output();
+  // Creates the copy, whose first bytes are those held and `also`. A copy that cannot
+  // be read back takes a waiting hash from them now.
+  void create_output(std::span<const unsigned char> also = {});
+  // The hash of the copy written so far, the bytes held and `also`, which are the
+  // document's first bytes as they are.
+  void take_waiting_hash(std::span<const unsigned char> also = {});
+  void take_hash_at_marker(std::span<const unsigned char> held);
   void write_full_block();
   // Whether a full block is written on this thread, straight to the copy: not handed
   // to a block sink or a writer thread, which keep the block they are given.
@@ -237,6 +255,8 @@ class DocumentStreams final : public ByteSink {
   ContentHash hash_;
   std::uint64_t hashed_to_ = 0;
   bool hashing_ = false;
+  bool hash_waits_ = false;
+  std::uint64_t written_ = 0;  // the bytes written to the copy by this stream
   ContentRanges* expected_ = nullptr;
   std::size_t range_ = 0;
   std::uint64_t range_end_ = 0;

@@ -16,6 +16,8 @@
 #include "base/block_sink.hpp"
 #include "base/content_hash.hpp"
 #include "base/fatal_error.hpp"
+#include "base/messages.hpp"
+#include "base/output_files.hpp"
 #include "support/fatal_message.hpp"
 #include "support/scratch_folder.hpp"
 
@@ -401,6 +403,62 @@ TEST_F(DocumentStreamsTest, ASecondReadRefusesOtherBytesUnderTheSameStamp) {
     EXPECT_EQ(copy_through(streams), second.size());
     streams.close_document_streams();
   }
+}
+
+// Copying until marked on a first read, the hash waits while the copy is the document
+// byte for byte, and is taken when a marker begins: from the copy written so far, read
+// back, or, for a copy that cannot be read back (one written in place), from its first
+// block as it is written. Either way it is the hash of the document's bytes, though the
+// copy differs from the marker on. A document without a marker has no hash to give.
+TEST_F(DocumentStreamsTest, AFirstCopyUntilMarkedTakesItsHashWhereAMarkerBegins) {
+  constexpr std::size_t kBlock = 64;
+  const std::string text = all_bytes(6 * kBlock + 21);
+  write("IN.DOC", text);
+  // Where the marker's two lead-in bytes stand: at the start, within the first block,
+  // at the end of the first block and after several blocks written.
+  for (const std::size_t marker : {std::size_t{0}, std::size_t{10}, kBlock - 1, 4 * kBlock + 3}) {
+    for (const bool read_back : {true, false}) {
+      SCOPED_TRACE(std::to_string(marker) + (read_back ? ", read back" : ", in place"));
+      fs::remove(path("OUT.APN"));
+      OutputFiles outputs;
+      if (read_back) outputs.add({path("OUT.APN"), path("OUT.APN"), messages::kUnableToOpenOutputFile});
+      files_ = {path("IN.DOC"), path("OUT.APN"), read_back ? &outputs : nullptr};
+      DocumentStreams streams(kBlock, DocumentStreams::Mode::CopyUntilMarked);
+      streams.open_document_streams(files_);
+      // The text before the marker in runs as long as the block allows, so that whole
+      // blocks are written from the input.
+      while (streams.input_offset() < marker) {
+        if (!streams.read_next_block_if_used_up() && streams.unread_count() == 0) break;
+        const auto take = static_cast<std::size_t>(
+            std::min<std::uint64_t>(streams.unread_count(), marker - streams.input_offset()));
+        streams.put_document_bytes(streams.unread_input(), take);
+        streams.skip_input(take);
+      }
+      const unsigned char lead_in = streams.read_document_byte();
+      (void)streams.read_document_byte();
+      streams.marker_begins(std::span(&lead_in, 1));
+      streams.put_document_byte('#');
+      copy_through(streams);
+      streams.close_document_streams();
+      if (read_back) outputs.put_in_place();
+      EXPECT_EQ(streams.content_hash(), hash_of(text));
+      std::string copy = text;
+      copy.replace(marker, 2, "#");
+      EXPECT_TRUE(read("OUT.APN") == copy);
+    }
+  }
+
+  fs::remove(path("OUT.APN"));
+  OutputFiles outputs;
+  outputs.add({path("OUT.APN"), path("OUT.APN"), messages::kUnableToOpenOutputFile});
+  files_.outputs = &outputs;
+  DocumentStreams streams(kBlock, DocumentStreams::Mode::CopyUntilMarked);
+  streams.open_document_streams(files_);
+  copy_through(streams);
+  streams.close_document_streams();
+  outputs.put_in_place();
+  EXPECT_TRUE(read("OUT.APN") == text);
+  EXPECT_EQ(fatal_message([&] { (void)streams.content_hash(); }), messages::kProgramError);
 }
 
 // Ranges given one after another, each with its end and hash.

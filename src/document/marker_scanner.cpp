@@ -245,6 +245,8 @@ ScanState MarkerScanner::handle_lead_in(unsigned char c, unsigned char b,
                                         int next_lead_in, ScanState next_state) {
   if (next_lead_in == 0) return handle_command(c, b);
   if (c == next_lead_in) {
+    // A marker: up to its lead-in, every byte went to the copy as it was.
+    streams_.marker_begins(held_bytes());
     hold(b);
     return next_state;
   }
@@ -325,6 +327,8 @@ void MarkerScanner::put_text(std::string_view text) {
 
 
 ScanState MarkerScanner::handle_command(unsigned char c, unsigned char b) {
+  // The same after a single lead-in character.
+  streams_.marker_begins(held_bytes());
   const MarkerCommand command = marker_command(c);
   if (text_rule_ && (command == MarkerCommand::Blank || command == MarkerCommand::FormFeed ||
                      command == MarkerCommand::None)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -112,6 +113,9 @@ class MarkerScanner {
   ScanState handle_lead_in(unsigned char c, unsigned char b, int next_lead_in,
                            ScanState next_state);
   void hold(unsigned char b);
+  std::span<const unsigned char> held_bytes() const {
+    return {held_.bytes, static_cast<std::size_t>(held_.count)};
+  }
   // A heading command whose level digit never came: its bytes go back as text.
   void give_back_heading();
   // A line end in any state, under the text rule as in plain text: the line ends, and

@@ -203,7 +203,9 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
     streams.close_document_streams();
     if (state.pass_number == 1) {
       record.input_stamp = stamp;
-      record.content_hash = streams.content_hash();
+      // Only a marked document is read again; the hash of another is never wanted
+      // (copying until marked, it is not even taken).
+      if (state.needs_pass_2) record.content_hash = streams.content_hash();
     }
   });
 }

@@ -227,6 +227,33 @@ TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
                                          documents[0].output_name.c_str()));
 }
 
+// On one thread, pass 1 takes the hash of a document that is to be read again from
+// its copy so far, when the first marker comes after blocks of it have been written:
+// the copies written beside their places and put there (as the program writes them)
+// are those of the sequential passes, and pass 2 finds the document unchanged. A
+// document without any marker has no hash taken at all.
+TEST_F(BookPassesTest, ACopyWrittenBeforeItsFirstMarkerGivesPassTwoItsHash) {
+  const ConfigBlock config = test_support::ConfigBuilder().build();
+  std::string prose;
+  while (prose.size() < (std::size_t{1300} << 10)) {
+    prose += "A line of plain text. And another sentence.\r\n";
+  }
+  const std::vector<DocumentLine> documents =
+      book({prose + "..#1First Chapter\r\nSee ..?Later.\r\n" + prose,
+            prose, "..#1Later Last\r\n" + prose});
+  const BookOutcome expected = run_book(documents, config, {}, 0, 100);
+  ASSERT_EQ(expected.fatal, "");
+  for (const unsigned threads : {1U, 4U}) {
+    SCOPED_TRACE(threads);
+    OutputFiles outputs;
+    for (const DocumentLine& document : documents) {
+      outputs.add({document.output_name, document.output_name, messages::kUnableToOpenOutputFile});
+    }
+    EXPECT_TRUE(run_book(documents, config, {}, threads, 100, kScanPartSize, &outputs) ==
+                expected);
+  }
+}
+
 // A document that cannot be opened ends pass 1 as the sequential passes end it: with
 // the same message, after the same console text, however far the scans had gone.
 TEST_F(BookPassesTest, ADocumentThatCannotBeOpenedEndsPassOneInOrder) {

@@ -14,6 +14,7 @@
 #include "base/byte_sink.hpp"
 #include "base/console.hpp"
 #include "base/fatal_error.hpp"
+#include "base/output_files.hpp"
 #include "config/config_block.hpp"
 #include "document/marker_scanner.hpp"
 #include "document/run_state.hpp"
@@ -35,11 +36,13 @@ struct BookOutcome {
 
 // With threads 0 the sequential passes, otherwise run_book_passes with that many
 // threads. The copies of an earlier run (regular files) are removed first, so that
-// every run starts from the same files.
+// every run starts from the same files. With `outputs`, to which the copies have been
+// added, they are written beside their places and put there at the end.
 inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
                             const ConfigBlock& config, ScanOptions scan, unsigned threads,
                             std::size_t symbol_room,
-                            std::uint64_t part_size = kScanPartSize) {
+                            std::uint64_t part_size = kScanPartSize,
+                            OutputFiles* outputs = nullptr) {
   for (const DocumentLine& document : documents) {
     std::error_code error;
     if (std::filesystem::is_regular_file(document.output_name, error)) {
@@ -54,7 +57,7 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
   StringSink tables;
   Listings listings(toc, figures, tables,
                     scan.rule == ScanRule::Utf8 ? TextColumns::Utf8 : TextColumns::Bytes);
-  const BookResources book{config, symbols, listings, scan};
+  const BookResources book{config, symbols, listings, scan, outputs};
   BookOutcome outcome;
   try {
     if (threads == 0) {
@@ -62,6 +65,7 @@ inline BookOutcome run_book(const std::vector<DocumentLine>& documents,
     } else {
       run_book_passes(state, documents, book, threads, part_size);
     }
+    if (outputs != nullptr) outputs->put_in_place();
   } catch (const FatalError& error) {
     outcome.fatal = error.what();
   }
