@@ -43,6 +43,8 @@ FileStamp DocumentStreams::open_document_streams(const DocumentFiles& files,
   hash_.reset();
   hashed_to_ = 0;
   hash_waits_ = mode_ == Mode::CopyUntilMarked && expected == nullptr;
+  prefix_waits_ = false;
+  hash_start_ = 0;
   written_ = 0;
   expected_ = expected != nullptr ? expected->content : nullptr;
   range_ = 0;
@@ -66,27 +68,59 @@ void DocumentStreams::create_output(std::span<const unsigned char> also) {
   const FileMessages messages{messages::kUnableToOpenOutputFile, messages::kFileWriteError};
   output_ = files_.outputs != nullptr ? files_.outputs->create(files_.output_name, messages)
                                       : File::create(files_.output_name, messages);
-  // A device, a pipe or a copy written in place is not read back: what it is about to
-  // be given is all of the copy so far.
-  if (hash_waits_ && !output_.opened_for_reading_and_writing()) take_waiting_hash(also);
-}
-
-void DocumentStreams::take_waiting_hash(std::span<const unsigned char> also) {
+  // A device, a pipe or a copy written in place is not read back; nothing of it is
+  // written yet, and what it is about to be given is all of the copy so far.
+  if ((!hash_waits_ && !prefix_waits_) || output_.opened_for_reading_and_writing()) return;
+  if (prefix_waits_) {
+    take_prefix_hash(also);
+    return;
+  }
   hash_waits_ = false;
   hash_.reset();
+  hash_copy(hash_, out_count_ + also.size(), also);
+  hashed_to_ = out_count_ + also.size();
+}
+
+void DocumentStreams::begin_hash_at_marker(std::span<const unsigned char> held) {
+  hash_waits_ = false;
+  hash_start_ = input_offset() - 1 - held.size();
+  // Every byte delivered before the marker went to the copy as it was.
+  if (hash_start_ != written_ + out_count_) throw FatalError(messages::kProgramError);
+  hash_.reset();
+  hash_.add(held);
+  hashed_to_ = input_offset() - 1;
+  prefix_waits_ = hash_start_ != 0;
+}
+
+void DocumentStreams::take_prefix_hash(std::span<const unsigned char> also) {
+  prefix_waits_ = false;
+  ContentHash prefix;
+  hash_copy(prefix, hash_start_, also);
+  prefix_hash_ = prefix.value();
+}
+
+void DocumentStreams::hash_copy(ContentHash& hash, std::uint64_t count,
+                                std::span<const unsigned char> also) {
   constexpr std::size_t kReadBack = std::size_t{64} << 10;
-  if (written_ != 0) {
+  const std::uint64_t from_file = std::min(count, written_);
+  if (from_file != 0) {
     const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(kReadBack);
-    for (std::uint64_t at = 0; at < written_;) {
-      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBack, written_ - at));
+    for (std::uint64_t at = 0; at < from_file;) {
+      const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(kReadBack, from_file - at));
       output_.read_exactly_at(at, std::span(bytes.get(), take));
-      hash_.add(std::span<const unsigned char>(bytes.get(), take));
+      hash.add(std::span<const unsigned char>(bytes.get(), take));
       at += take;
     }
   }
-  hash_.add(std::span<const unsigned char>(out_.get(), out_count_));
-  hash_.add(also);
-  hashed_to_ = written_ + out_count_ + also.size();
+  const std::uint64_t rest = count - from_file;
+  const auto held = static_cast<std::size_t>(std::min<std::uint64_t>(rest, out_count_));
+  hash.add(std::span<const unsigned char>(out_.get(), held));
+  hash.add(also.first(static_cast<std::size_t>(rest - held)));
+}
+
+std::uint64_t DocumentStreams::prefix_hash() const {
+  if (hash_waits_ || prefix_waits_) throw FatalError(messages::kProgramError);
+  return hash_start_ == 0 ? ContentHash::of({}) : prefix_hash_;
 }
 
 void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
@@ -101,7 +135,7 @@ void DocumentStreams::open_memory_input(std::span<const unsigned char> bytes) {
   // The whole document is there already: no read follows, and nothing is checked.
   input_at_end_ = true;
   hashing_ = false;
-  hash_waits_ = false;
+  hash_waits_ = prefix_waits_ = false;
   expected_ = nullptr;
   end_of_input = false;
   discard_output_ = true;
@@ -113,15 +147,9 @@ void DocumentStreams::skip_to(std::uint64_t offset) {
   in_pos_ = in_count_ = block_count_ = 0;
   consumed_ = offset;
   input_at_end_ = false;
-  hash_waits_ = false;
+  hash_waits_ = prefix_waits_ = false;
   hash_.reset();
   hashed_to_ = offset;
-}
-
-void DocumentStreams::take_hash_at_marker(std::span<const unsigned char> held) {
-  take_waiting_hash(held);
-  // Every byte delivered before the one in hand went to the copy as it was, or is held.
-  if (hashed_to_ + 1 != input_offset()) throw FatalError(messages::kProgramError);
 }
 
 std::uint64_t DocumentStreams::content_hash() {
@@ -131,7 +159,7 @@ std::uint64_t DocumentStreams::content_hash() {
 }
 
 void DocumentStreams::begin_content_hash() {
-  hash_waits_ = false;
+  hash_waits_ = prefix_waits_ = false;
   hash_.reset();
   hashed_to_ = input_offset();
 }

@@ -41,15 +41,24 @@ class ContentRanges {
   virtual std::uint64_t range_hash(std::size_t i) = 0;
 };
 
-// A document whose bytes have one hash from its start to its end.
+// A document read from its start to its end: its bytes with one hash or, from
+// `prefix_end` on when that is not 0, the bytes before with a hash of their own.
 class WholeDocument final : public ContentRanges {
  public:
-  explicit WholeDocument(std::uint64_t hash) : hash_(hash) {}
-  std::uint64_t range_end(std::size_t /*i*/) override { return kToTheEnd; }
-  std::uint64_t range_hash(std::size_t /*i*/) override { return hash_; }
+  explicit WholeDocument(std::uint64_t hash, std::uint64_t prefix_end = 0,
+                         std::uint64_t prefix_hash = 0)
+      : hash_(hash), prefix_end_(prefix_end), prefix_hash_(prefix_hash) {}
+  std::uint64_t range_end(std::size_t i) override {
+    return i == 0 && prefix_end_ != 0 ? prefix_end_ : kToTheEnd;
+  }
+  std::uint64_t range_hash(std::size_t i) override {
+    return i == 0 && prefix_end_ != 0 ? prefix_hash_ : hash_;
+  }
 
  private:
   std::uint64_t hash_;
+  std::uint64_t prefix_end_;
+  std::uint64_t prefix_hash_;
 };
 
 // What a document must still be when it is read again, as the read before found it:
@@ -116,16 +125,20 @@ class DocumentStreams final : public ByteSink {
   void begin_content_hash();
 
   // Copying until marked, on a first read (nothing expected), the hash waits while the
-  // copy is the document byte for byte: a document that is never marked is never read
-  // again, and its hash is never wanted. The scanner says when that ends, before it
-  // writes anything but the document's own bytes: where a marker's lead-in is whole,
-  // with the bytes of it that it holds (`held`, which may have come in the block
-  // before) and the byte in hand delivered. The hash is then taken from the copy
-  // written so far, the bytes held for it and `held`, and goes on from the document.
-  // content_hash() is a program error while it still waits.
+  // copy is the document byte for byte, since only a marked document is read again,
+  // and a document is marked only after a marker. The scanner says where that ends,
+  // before it writes anything but the document's own bytes: where a marker's lead-in
+  // is whole, with the bytes of it that it holds (`held`, which may have come in the
+  // block before) and the byte in hand delivered. The hash begins there, at
+  // content_hash_start(); the bytes before it are the copy's first ones, and their
+  // hash, prefix_hash(), is taken from the copy when the document is marked (from what
+  // is written of a copy that cannot be read back, as it is written). content_hash()
+  // is a program error while the hash waits, and prefix_hash() until it is taken.
   void marker_begins(std::span<const unsigned char> held) {
-    if (hash_waits_) take_hash_at_marker(held);
+    if (hash_waits_) begin_hash_at_marker(held);
   }
+  std::uint64_t content_hash_start() const { return hash_start_; }
+  std::uint64_t prefix_hash() const;
   // Delivers no byte at `limit` or beyond: the input ends there, with
   // at_input_limit() true, until the limit is lifted.
   void set_input_limit(std::uint64_t limit);
@@ -183,6 +196,8 @@ class DocumentStreams final : public ByteSink {
   // what is held, goes nowhere.
   void document_marked() {
     if (mode_ != Mode::CopyUntilMarked) return;
+    // Before the bytes held go: the first of them may be the copy's first ones.
+    if (prefix_waits_) take_prefix_hash();
     discard_output_ = true;
     create_pending_ = false;
     out_count_ = 0;
@@ -206,12 +221,13 @@ class DocumentStreams final : public ByteSink {
   // of the document or at the limit.
   bool refill();
   // Creates the copy, whose first bytes are those held and `also`. A copy that cannot
-  // be read back takes a waiting hash from them now.
+  // be read back takes the hashes that wait from them now.
   void create_output(std::span<const unsigned char> also = {});
-  // The hash of the copy written so far, the bytes held and `also`, which are the
-  // document's first bytes as they are.
-  void take_waiting_hash(std::span<const unsigned char> also = {});
-  void take_hash_at_marker(std::span<const unsigned char> held);
+  void begin_hash_at_marker(std::span<const unsigned char> held);
+  void take_prefix_hash(std::span<const unsigned char> also = {});
+  // Adds the copy's first `count` bytes to `hash`: those written, read back, then those
+  // held, then `also`.
+  void hash_copy(ContentHash& hash, std::uint64_t count, std::span<const unsigned char> also);
   void write_full_block();
   // Whether a full block is written on this thread, straight to the copy: not handed
   // to a block sink or a writer thread, which keep the block they are given.
@@ -255,7 +271,12 @@ class DocumentStreams final : public ByteSink {
   ContentHash hash_;
   std::uint64_t hashed_to_ = 0;
   bool hashing_ = false;
+  // Copying until marked on a first read: the hash has not begun, or the hash of the
+  // bytes before where it began (from the first marker on) has not been taken.
   bool hash_waits_ = false;
+  bool prefix_waits_ = false;
+  std::uint64_t hash_start_ = 0;
+  std::uint64_t prefix_hash_ = 0;
   std::uint64_t written_ = 0;  // the bytes written to the copy by this stream
   ContentRanges* expected_ = nullptr;
   std::size_t range_ = 0;

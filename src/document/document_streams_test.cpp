@@ -406,48 +406,88 @@ TEST_F(DocumentStreamsTest, ASecondReadRefusesOtherBytesUnderTheSameStamp) {
 }
 
 // Copying until marked on a first read, the hash waits while the copy is the document
-// byte for byte, and is taken when a marker begins: from the copy written so far, read
-// back, or, for a copy that cannot be read back (one written in place), from its first
-// block as it is written. Either way it is the hash of the document's bytes, though the
-// copy differs from the marker on. A document without a marker has no hash to give.
-TEST_F(DocumentStreamsTest, AFirstCopyUntilMarkedTakesItsHashWhereAMarkerBegins) {
+// byte for byte, and begins where a marker does. The hash of the bytes before is taken
+// only for a document that is marked, from the copy written so far, read back, or, for
+// a copy that cannot be read back (one written in place), from its first block as it
+// is written: it is the hash of the document's bytes, though the copy differs from the
+// marker on. A second read checks both, and refuses other bytes in either under the
+// same stamp.
+TEST_F(DocumentStreamsTest, AFirstCopyUntilMarkedHashesFromItsFirstMarker) {
   constexpr std::size_t kBlock = 64;
   const std::string text = all_bytes(6 * kBlock + 21);
-  write("IN.DOC", text);
   // Where the marker's two lead-in bytes stand: at the start, within the first block,
-  // at the end of the first block and after several blocks written.
+  // across the end of the first block and after several blocks written.
   for (const std::size_t marker : {std::size_t{0}, std::size_t{10}, kBlock - 1, 4 * kBlock + 3}) {
     for (const bool read_back : {true, false}) {
-      SCOPED_TRACE(std::to_string(marker) + (read_back ? ", read back" : ", in place"));
-      fs::remove(path("OUT.APN"));
-      OutputFiles outputs;
-      if (read_back) outputs.add({path("OUT.APN"), path("OUT.APN"), messages::kUnableToOpenOutputFile});
-      files_ = {path("IN.DOC"), path("OUT.APN"), read_back ? &outputs : nullptr};
-      DocumentStreams streams(kBlock, DocumentStreams::Mode::CopyUntilMarked);
-      streams.open_document_streams(files_);
-      // The text before the marker in runs as long as the block allows, so that whole
-      // blocks are written from the input.
-      while (streams.input_offset() < marker) {
-        if (!streams.read_next_block_if_used_up() && streams.unread_count() == 0) break;
-        const auto take = static_cast<std::size_t>(
-            std::min<std::uint64_t>(streams.unread_count(), marker - streams.input_offset()));
-        streams.put_document_bytes(streams.unread_input(), take);
-        streams.skip_input(take);
+      for (const bool marked : {true, false}) {
+        SCOPED_TRACE(std::to_string(marker) + (read_back ? ", read back" : ", in place") +
+                     (marked ? ", marked" : ""));
+        write("IN.DOC", text);
+        fs::remove(path("OUT.APN"));
+        OutputFiles outputs;
+        if (read_back) {
+          outputs.add({path("OUT.APN"), path("OUT.APN"), messages::kUnableToOpenOutputFile});
+        }
+        files_ = {path("IN.DOC"), path("OUT.APN"), read_back ? &outputs : nullptr};
+        DocumentStreams streams(kBlock, DocumentStreams::Mode::CopyUntilMarked);
+        const FileStamp stamp = streams.open_document_streams(files_);
+        // The text before the marker in runs as long as the block allows, so that whole
+        // blocks are written from the input.
+        while (streams.input_offset() < marker) {
+          if (!streams.read_next_block_if_used_up() && streams.unread_count() == 0) break;
+          const auto take = static_cast<std::size_t>(
+              std::min<std::uint64_t>(streams.unread_count(), marker - streams.input_offset()));
+          streams.put_document_bytes(streams.unread_input(), take);
+          streams.skip_input(take);
+        }
+        const unsigned char lead_in = streams.read_document_byte();
+        (void)streams.read_document_byte();
+        streams.marker_begins(std::span(&lead_in, 1));
+        streams.put_document_byte('#');
+        if (marked) streams.document_marked();
+        copy_through(streams);
+        streams.close_document_streams();
+        if (read_back) outputs.put_in_place();
+        // In place, a copy whose first block is written before the marker hashes from
+        // its start.
+        const std::size_t start = !read_back && marker >= kBlock ? 0 : marker;
+        EXPECT_EQ(streams.content_hash_start(), start);
+        EXPECT_EQ(streams.content_hash(), hash_of(text.substr(start)));
+        if (!marked) {
+          std::string copy = text;
+          copy.replace(marker, 2, "#");
+          EXPECT_TRUE(read("OUT.APN") == copy);
+          // Read back, it is never taken; in place, it was, with the first block.
+          if (start != 0 && read_back) {
+            EXPECT_EQ(fatal_message([&] { (void)streams.prefix_hash(); }), messages::kProgramError);
+          }
+          continue;
+        }
+        EXPECT_EQ(streams.prefix_hash(), hash_of(text.substr(0, start)));
+
+        WholeDocument as_before(streams.content_hash(), start, streams.prefix_hash());
+        const ExpectedDocument expected{stamp, &as_before};
+        const DocumentFiles files{path("IN.DOC"), path("AGAIN.APN"), nullptr};
+        DocumentStreams again(kBlock, DocumentStreams::Mode::Copy);
+        again.open_document_streams(files, &expected);
+        EXPECT_EQ(copy_through(again), text.size());
+        again.close_document_streams();
+        for (const std::size_t changed : {start / 2, marker + 5}) {
+          std::string other = text;
+          other[changed] = static_cast<char>(other[changed] ^ 1);
+          write("IN.DOC", other);
+          const FileStamp forged = again.open_document_streams(files);
+          again.close_document_streams();
+          const ExpectedDocument same_stamp{forged, &as_before};
+          again.open_document_streams(files, &same_stamp);
+          EXPECT_EQ(fatal_message([&] { copy_through(again); }),
+                    "\nInput file " + path("IN.DOC") + " changed between the two passes\n");
+        }
       }
-      const unsigned char lead_in = streams.read_document_byte();
-      (void)streams.read_document_byte();
-      streams.marker_begins(std::span(&lead_in, 1));
-      streams.put_document_byte('#');
-      copy_through(streams);
-      streams.close_document_streams();
-      if (read_back) outputs.put_in_place();
-      EXPECT_EQ(streams.content_hash(), hash_of(text));
-      std::string copy = text;
-      copy.replace(marker, 2, "#");
-      EXPECT_TRUE(read("OUT.APN") == copy);
     }
   }
 
+  // Without a marker the hash never begins.
   fs::remove(path("OUT.APN"));
   OutputFiles outputs;
   outputs.add({path("OUT.APN"), path("OUT.APN"), messages::kUnableToOpenOutputFile});

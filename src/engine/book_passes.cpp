@@ -193,7 +193,7 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
   run_passes(state, table, documents, [&](std::size_t k) {
     FileRecord& record = table[k];
     // Pass 2 reads what pass 1 read, or its copy would not match the listings.
-    WholeDocument content(record.content_hash);
+    WholeDocument content(record.content_hash, record.prefix_end, record.prefix_hash);
     const ExpectedDocument expected{record.input_stamp, &content};
     const FileStamp stamp = streams.open_document_streams(
         {documents[k].input_name, documents[k].output_name, book.outputs},
@@ -203,9 +203,13 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
     streams.close_document_streams();
     if (state.pass_number == 1) {
       record.input_stamp = stamp;
-      // Only a marked document is read again; the hash of another is never wanted
-      // (copying until marked, it is not even taken).
-      if (state.needs_pass_2) record.content_hash = streams.content_hash();
+      // Only a marked document is read again; the hashes of another are never wanted
+      // (copying until marked, they are not even taken).
+      if (state.needs_pass_2) {
+        record.content_hash = streams.content_hash();
+        record.prefix_end = streams.content_hash_start();
+        record.prefix_hash = streams.prefix_hash();
+      }
     }
   });
 }

@@ -227,11 +227,11 @@ TEST_F(BookPassesTest, ALargeDocumentReadInPartsAgreesWithTheSequentialPasses) {
                                          documents[0].output_name.c_str()));
 }
 
-// On one thread, pass 1 takes the hash of a document that is to be read again from
-// its copy so far, when the first marker comes after blocks of it have been written:
-// the copies written beside their places and put there (as the program writes them)
-// are those of the sequential passes, and pass 2 finds the document unchanged. A
-// document without any marker has no hash taken at all.
+// On one thread, pass 1 hashes a document from its first marker on, and takes the hash
+// of the bytes before from its copy once the document is marked, here after blocks of
+// the copy have been written: the copies written beside their places and put there
+// (as the program writes them) are those of the sequential passes, and pass 2 finds
+// the document unchanged. A document without any marker has no hash taken at all.
 TEST_F(BookPassesTest, ACopyWrittenBeforeItsFirstMarkerGivesPassTwoItsHash) {
   const ConfigBlock config = test_support::ConfigBuilder().build();
   std::string prose;

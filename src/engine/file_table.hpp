@@ -23,6 +23,10 @@ struct FileRecord {
   // hashes from the RestartLog); a copy refuses a document that has changed.
   FileStamp input_stamp{};
   std::uint64_t content_hash = 0;
+  // On one thread, the hash begins at the document's first marker: the bytes before
+  // it, which pass 1's copy took as they were, have a hash of their own.
+  std::uint64_t prefix_end = 0;
+  std::uint64_t prefix_hash = 0;
 };
 
 // One record for each document of the control file, made once for the run's documents
