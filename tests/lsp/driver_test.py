@@ -116,7 +116,7 @@ class Requests(unittest.TestCase):
             {"range": rng(43, 7, 10), "severity": 2, "code": "lost-blank",
              "source": "kelvidor-check",
              "message": "the blank after these lead-in characters is lost from the copy: no "
-                        "command follows; TEXT/E (--text here) keeps it"}])
+                        "command follows; TEXT/E (the server's \"text\" option) keeps it"}])
 
     def test_definition_of_a_reference_in_another_document(self):
         self.assertEqual(self.result("textDocument/definition", at(self.book, "CH1.DOC", 7, 10)),

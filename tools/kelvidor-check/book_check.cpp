@@ -343,7 +343,8 @@ void BookChecker::check_document(std::size_t index, const ListedDocument& line,
   }
   state_.input_file_name = line.name;
 
-  const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8, options_.text};
+  const ObservedRun run{config_, state_.numbering, *symbols_, options_.utf8, options_.text,
+                        options_.text_switch};
   DocumentObserver observer(run, findings_, tally_, index, file.bytes());
   DocumentStreams streams;
   ScanEffects effects(state_, config_, *symbols_, listings_, &streams);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/config_block.hpp"
@@ -50,6 +51,9 @@ struct CheckOptions {
   bool utf8 = false;
   // What is no marker is text exactly as written, as under kelvidor's TEXT/E.
   bool text = false;
+  // How a finding names the switch for that where the check runs: the command line's
+  // option, or the language server's.
+  std::string_view text_switch = "--text here";
   // What is reported of each rule, and what is left out.
   RuleSettings rules;
   // Only errors are kept: a check that shows no warning need not hold one for every

@@ -195,7 +195,7 @@ void DocumentObserver::report_merged(std::uint64_t end_offset) {
             " comes after " +
             (lead_in ? "a lead-in character, and such a line end is text"
                      : "a name, whose end is written as text") +
-            "; TEXT/E (--text here) ends the entry there");
+            text_rule_note() + " ends the entry there");
     if (found != nullptr) found->message_site = Site{document_, at, 1};
     return;
   }
@@ -213,7 +213,7 @@ void DocumentObserver::entry_lost(std::uint64_t offset, std::string_view why,
       std::string("the entry of this ") + (entry_->kind == '#' ? "heading" : "caption") +
           " is lost from " + listing + ", while the copy shows the line: " + std::string(why) + " at " +
           kSiteMark + " ends it" +
-          (text_rule_keeps ? "; TEXT/E (--text here) keeps the entry" : "; TEXT/E does not change this"));
+          (text_rule_keeps ? text_rule_note() + " keeps the entry" : "; TEXT/E does not change this"));
   if (found != nullptr) found->message_site = Site{document_, offset, 1};
   entry_.reset();
 }
@@ -251,10 +251,10 @@ void DocumentObserver::marker_refused(std::uint64_t offset, int held) {
   Found* found = warn(
       rules::kLostBlank, marker_start_, offset - marker_start_,
       blanks == 1 ? "the blank after these lead-in characters is lost from the copy: no "
-                    "command follows; TEXT/E (--text here) keeps it"
+                    "command follows" + text_rule_note() + " keeps it"
                   : "the " + std::to_string(blanks) +
                         " blanks after these lead-in characters are lost from the copy: no "
-                        "command follows; TEXT/E (--text here) keeps them");
+                        "command follows" + text_rule_note() + " keeps them");
   // A reference with no name and the lead-in again write the lead-in as text, and the
   // blanks after it stay.
   std::string lead_in(1, static_cast<char>(config.lead_in_1));

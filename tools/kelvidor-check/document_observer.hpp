@@ -72,6 +72,7 @@ struct ObservedRun {
   const SymbolTable& symbols;
   bool utf8;  // the scan rule of UTF-8/E
   bool text;  // TEXT/E: what starts no marker is text, and a line end always ends its line
+  std::string_view text_switch;  // how the findings name the switch for TEXT/E here
 };
 
 // Listens to the scanner over one document and turns what it hears into findings.
@@ -133,6 +134,10 @@ class DocumentObserver final : public ScanObserver {
   // The open entry is lost, because of the byte at `offset`.
   void entry_lost(std::uint64_t offset, std::string_view why, bool text_rule_keeps);
   // The name's decision character at `at`.
+  // "; TEXT/E (--text here)", naming the switch as the check's caller has it.
+  std::string text_rule_note() const {
+    return "; TEXT/E (" + std::string(run_.text_switch) + ")";
+  }
   unsigned char decision(std::size_t at) const {
     return run_.utf8 ? bytes_[at] : static_cast<unsigned char>(bytes_[at] & 0x7F);
   }

@@ -46,6 +46,7 @@ BookScan Book::scan() {
   options.config_file = settings_.config_file;
   options.utf8 = settings_.utf8;
   options.text = settings_.text;
+  options.text_switch = R"(the server's "text" option)";
   options.errors_only = !settings_.warnings;
   // Read at every check, so that a change to them counts as a change to the book does.
   try {
