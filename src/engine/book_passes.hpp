@@ -12,7 +12,7 @@ namespace kelvidor {
 // The two passes one document after the other, as docs/design.md draws them: pass 1
 // writes every copy, pass 2 writes the marked ones again. The reference for
 // run_book_passes, whose outputs equal these by that document's invariants, I1 to I10,
-// and what a book with a copy on a device or a pipe runs.
+// and what a book with a copy on a device runs.
 void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& documents,
                            const BookResources& book);
 
