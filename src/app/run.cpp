@@ -169,7 +169,8 @@ int run(int argc, const char* const* argv, Console& console) {
 
   const ScanOptions scan{options.utf8 ? ScanRule::Utf8 : ScanRule::LowSevenBits, options.text};
   const BookResources book{config, symbols, listings, scan, &outputs};
-  // A copy that is a device or a pipe gets its bytes in the order of the passes.
+  // A copy that is a device gets its bytes in the order of the passes (the checks
+  // refused a pipe).
   if (plain_copies) {
     run_book_passes(state, documents, book, threads,
                     options.part_size != 0 ? options.part_size : kScanPartSize);

@@ -28,12 +28,12 @@ class WriteBehind {
   // error is dropped, since only a fatal error on its way leaves one unreported.
   ~WriteBehind();
 
-  // Waits for the block in hand, then gives the thread the first `count` bytes of
-  // `block` to write to `file`, and `block` the written one to fill next. Throws the
-  // error of the block before, and then hands nothing over.
   // False when the system started no thread: the owner writes its blocks itself.
   bool started() const { return !thread_.empty(); }
 
+  // Waits for the block in hand, then gives the thread the first `count` bytes of
+  // `block` to write to `file`, and `block` the written one to fill next. Throws the
+  // error of the block before, and then hands nothing over.
   void hand_over(File& file, std::unique_ptr<unsigned char[]>& block, std::size_t count);
   // Waits until the block in hand is written, and throws its error.
   void wait();

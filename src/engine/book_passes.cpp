@@ -185,8 +185,6 @@ Written write_copy(const DocumentLine& document, std::size_t index, const FileRe
   return result;
 }
 
-}  // namespace
-
 void process_documents(RunState& state, const std::vector<DocumentLine>& documents,
                        const BookResources& book, DocumentStreams& streams) {
   FileTable table(documents.size());
@@ -213,6 +211,8 @@ void process_documents(RunState& state, const std::vector<DocumentLine>& documen
     }
   });
 }
+
+}  // namespace
 
 void run_sequential_passes(RunState& state, const std::vector<DocumentLine>& documents,
                            const BookResources& book) {
