@@ -68,8 +68,9 @@ void DocumentStreams::create_output(std::span<const unsigned char> also) {
   const FileMessages messages{messages::kUnableToOpenOutputFile, messages::kFileWriteError};
   output_ = files_.outputs != nullptr ? files_.outputs->create(files_.output_name, messages)
                                       : File::create(files_.output_name, messages);
-  // A device, a pipe or a copy written in place is not read back; nothing of it is
-  // written yet, and what it is about to be given is all of the copy so far.
+  // A copy opened for writing only (a device, or one not made among the run's output
+  // files) is not read back; nothing of it is written yet, and what it is about to be
+  // given is all of the copy so far.
   if ((!hash_waits_ && !prefix_waits_) || output_.opened_for_reading_and_writing()) return;
   if (prefix_waits_) {
     take_prefix_hash(also);

@@ -133,11 +133,11 @@ class DocumentObserver final : public ScanObserver {
   void report_merged(std::uint64_t end);
   // The open entry is lost, because of the byte at `offset`.
   void entry_lost(std::uint64_t offset, std::string_view why, bool text_rule_keeps);
-  // The name's decision character at `at`.
   // "; TEXT/E (--text here)", naming the switch as the check's caller has it.
   std::string text_rule_note() const {
     return "; TEXT/E (" + std::string(run_.text_switch) + ")";
   }
+  // The name's decision character at `at`.
   unsigned char decision(std::size_t at) const {
     return run_.utf8 ? bytes_[at] : static_cast<unsigned char>(bytes_[at] & 0x7F);
   }
